@@ -1,0 +1,3 @@
+// Part of the phone's API; everything is declared by windows.h.
+#pragma once
+#include <windows.h>
