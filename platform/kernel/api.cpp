@@ -1,6 +1,4 @@
 // coredll's kernel entry points on top of the scheduler.
-#include <windows.h>
-
 #include <algorithm>
 
 #include "kernel/kernel.h"

@@ -8,12 +8,14 @@
 // RunFor / RunUntil / RunUntilIdle. Between those calls the phone is frozen
 // and the host may read or change platform state directly.
 #pragma once
-#include <windows.h>
-
+// The standard headers come first: the platform's WCHAR string functions
+// overload names that <string> takes the address of.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 namespace kern {
 
