@@ -12,6 +12,9 @@
 #if __has_include("win/gdi.h")
 #include "win/gdi.h"
 #endif
+#if __has_include("win/resource.h")
+#include "win/resource.h"
+#endif
 #if __has_include("win/user.h")
 #include "win/user.h"
 #endif
