@@ -254,8 +254,14 @@ bool DecodePxa(std::string_view text, PictureUse use, Picture* out, PictureError
       transparent.push_back(clear);
       continue;
     }
+    if (line.empty() && rows > 0) {
+      // Blank lines may end the file, but not split the rows.
+      if (Trim(text.substr(std::min(at, text.size()))).find_first_not_of("\r\n\t ") ==
+          std::string_view::npos)
+        break;
+      if (rows < out->height) return Fail(err, "blank line among the rows", lineNo);
+    }
     if (rows == out->height) {
-      if (line.empty()) continue;
       return Fail(err, "more rows than the height of " + std::to_string(out->height), lineNo);
     }
     if (out->palette.empty()) return Fail(err, "no colours defined before the rows", lineNo);

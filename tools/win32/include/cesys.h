@@ -71,3 +71,18 @@ BOOL WINAPI EnableHardwareKeyboard(BOOL fEnable);
 void WINAPI AudioUpdateFromRegistry(void);
 FARPROC WINAPI GetProcAddressW(HMODULE hModule, LPCWSTR lpProcName);
 }
+
+// ---------------------------------------------------------------- drawing kit (draw/)
+// CE: a system colour index with this flag is also accepted by GetSysColor.
+#ifndef SYS_COLOR_INDEX_FLAG
+#define SYS_COLOR_INDEX_FLAG 0x40000000
+#endif
+
+// ---------------------------------------------------------------- resident core (core/)
+// CE's entry point takes the command line as UTF-16; the desktop headers
+// call that one wWinMain.
+#define WinMain wWinMain
+// CE thread priorities run 0 (time critical) to 7 (idle).
+#ifndef THREAD_PRIORITY_ABOVE_IDLE
+#define THREAD_PRIORITY_ABOVE_IDLE 6
+#endif
