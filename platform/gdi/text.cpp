@@ -658,7 +658,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format)
     marks.reserve(n);
     for (int i = 0; i < n; ++i) {
       bool mark = false;
-      if (false) {
+      if (text[i] == u'&') {
         if (i + 1 >= n) break;  // a lone trailing '&' shows nothing
         ++i;
         mark = text[i] != u'&';
