@@ -1,0 +1,81 @@
+// The window manager's interface to the rest of the phone: boot, the key
+// path for the front-end and scripts, the shell's hooks, and what the
+// platform's own menus and dialogs need. Program code never sees this.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <windows.h>
+
+#include "user/zorder.h"
+
+namespace gdi {
+struct WindowGeometry;
+}
+
+namespace user {
+
+// Called at boot, after kern::Init. Forgets every window, class, hotkey
+// and key state of an earlier boot.
+void Init();
+
+// ---------------------------------------------------------------- keys
+// The one key path. The front-end and scripts call it through kern::Post
+// (physical = true); keybd_event and SendInput call it directly.
+void KeyEvent(BYTE vk, bool down, bool physical);
+
+// While locked a key skips the hotkeys and the Win rule and goes to the
+// foreground window (the lock window, or the phone during a call).
+void SetKeypadLocked(bool locked);
+bool KeypadLocked();
+
+// Power (VK_OFF) keeps its meaning whatever the state of the keys.
+void SetPowerKeyHandler(std::function<void(bool down)> handler);
+// Keys the device acts on itself (0xC6 locks the keypad): called after the
+// key state changed; returning true consumes the event.
+void SetSystemKeyHandler(std::function<bool(BYTE vk, bool down, bool physical)> handler);
+// The shell's Home rule: at the release of a physical Home press, unless
+// the keypad is locked or a parentless `Dialog` is in front. The default
+// brings the desktop window to the front.
+void SetHomeKeyHandler(std::function<void()> handler);
+
+struct KeyEventInfo {
+  BYTE vk;
+  bool down;
+  bool physical;
+};
+// While a popup menu or a platform dialog runs it takes the keys that pass
+// the hotkeys and the Win rule (returning true when it took the key).
+void SetKeyInterceptor(std::function<bool(const KeyEventInfo&)> interceptor);
+// Told of every hotkey that fires (a running menu is dismissed by one).
+void SetHotkeyListener(std::function<void(HWND hwnd, int id, UINT modifiers, UINT vk)> listener);
+
+// ---------------------------------------------------------------- shell
+// The home screen's window: GetDesktopWindow returns it. It goes to the
+// bottom of the normal band, and to the front when nothing else is.
+void SetDesktopWindow(HWND hwnd);
+
+// Called after every change of the foreground window (old, new).
+int AddForegroundObserver(std::function<void(HWND oldFg, HWND newFg)> observer);
+void RemoveForegroundObserver(int id);
+
+// Popup menus live in a band above the topmost one and are never activated.
+void SetWindowBand(HWND hwnd, Band band);
+
+// A class of the platform's own (dialogs, menus, controls): owned by no
+// process, visible to all.
+ATOM RegisterSystemClass(const WNDCLASSW& wc);
+
+// ---------------------------------------------------------------- checks
+// The first top-level window in Z order of that class (and title), as
+// FindWindowW finds it; hidden ones included.
+HWND FindTopLevel(const std::u16string& cls, std::optional<std::u16string> title = std::nullopt);
+// Every top-level window in Z order: class, title, rect, visibility, owner,
+// process, thread. JSON array.
+std::string DumpWindowsJson();
+
+// The geometry GDI asks for at each drawing call (exposed for tests).
+bool WindowGeometryFor(HWND hwnd, gdi::WindowGeometry* out);
+
+}  // namespace user
