@@ -2,6 +2,9 @@
 // files (a script names them), which must fail cleanly.
 #include <fstream>
 #include <iterator>
+#include <string>
+
+#include <unistd.h>
 
 #include "gdi_fixture.h"
 
@@ -37,7 +40,8 @@ class PngTest : public GdiTest {
     kern::Config().screenHeight = 4;
     kern::Init(kern::ClockMode::Virtual);
     gdi::InitScreen();
-    file = ::testing::TempDir() + "gdi_png_test.png";
+    // Unique per process: the normal and the sanitizer builds run at once.
+    file = ::testing::TempDir() + "gdi_png_test_" + std::to_string(getpid()) + ".png";
   }
   std::string file;
 };
