@@ -40,7 +40,11 @@ struct Thread {
   St st = St::Ready;
   uint64_t deadline = kNever;
   uint64_t seq = 0;         // order among threads of equal priority
-  uint64_t sliceStart = 0;  // when it last got the CPU
+  uint64_t sliceStart = 0;  // when its current time slice began
+  // Set when the thread has used up its slice or blocked: it starts a new
+  // slice when it next runs. A thread that was only interrupted (by a more
+  // urgent thread or the driver) goes on with the slice it had.
+  bool freshSlice = true;
   bool woken = false;
   bool killed = false;
   DWORD lastError = 0;
@@ -186,6 +190,7 @@ void WakeExpired(Kernel& k) {
       t->st = St::Ready;
       t->seq = ++k.seq;
       t->deadline = kNever;
+      t->freshSlice = true;
       k.resched = true;
     } else {
       next = std::min(next, t->deadline);
@@ -196,6 +201,7 @@ void WakeExpired(Kernel& k) {
 
 void MakeReady(Kernel& k, Thread* t) {
   k.resched = true;
+  t->freshSlice = true;
   t->st = St::Ready;
   t->seq = ++k.seq;
   t->deadline = kNever;
@@ -225,7 +231,10 @@ void SwitchAway(Kernel& k, std::unique_lock<std::mutex>& lk) {
   ++k.switches;
   if (next) {
     next->st = St::Running;
-    next->sliceStart = NowLocked(k);
+    if (next->freshSlice) {
+      next->sliceStart = NowLocked(k);
+      next->freshSlice = false;
+    }
     k.cur = next;
     if (k.trace) k.trace(NowLocked(k), next->id);
     next->cv.notify_one();
@@ -380,7 +389,10 @@ bool Drive(uint64_t limit, bool untilIdle, const std::function<bool()>* done) {
       k.limit = untilIdle ? kNever : limit;
       k.advanceLimit = untilIdle ? 0 : limit;
       next->st = St::Running;
-      next->sliceStart = now;
+      if (next->freshSlice) {
+        next->sliceStart = now;
+        next->freshSlice = false;
+      }
       k.cur = next;
       ++k.switches;
       if (k.trace) k.trace(now, next->id);
@@ -476,7 +488,10 @@ void Charge(uint32_t us) {
     return;
   }
   me->st = St::Ready;
-  if (slice) me->seq = ++k.seq;  // to the back of its priority
+  if (slice) {
+    me->seq = ++k.seq;  // to the back of its priority
+    me->freshSlice = true;
+  }
   SwitchAway(k, lk);
   ThrowIfKilled(lk);
 }
@@ -569,6 +584,7 @@ void Yield() {
   ThrowIfKilled(lk);
   me->st = St::Ready;
   me->seq = ++k.seq;
+  me->freshSlice = true;
   SwitchAway(k, lk);
   ThrowIfKilled(lk);
 }

@@ -211,3 +211,30 @@ TEST_F(Scheduler, WallClockIsSettableAndAdvances) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Scheduler, EqualPrioritiesTakeTurnsAlsoUnderRunUntil) {
+  // RunUntil drives in short steps; a thread interrupted at the end of a
+  // step keeps its slice, so a busy thread still gives way after 100 ms.
+  static bool otherRan;
+  otherRan = false;
+  static HANDLE sleeper;
+  Start(u"\\Windows\\busy2.exe", [](HINSTANCE, LPWSTR) {
+    sleeper = CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+          Sleep(5);
+          otherRan = true;
+          return 0;
+        },
+        nullptr, 0, nullptr);
+    for (;;) GetTickCount();  // never blocks
+    return 0;
+  });
+  EXPECT_TRUE(kern::RunUntil([] { return otherRan; }, 1000));
+  // 100 ms for the first slice, the sleeper sleeps, then a second slice.
+  EXPECT_LE(kern::NowUs(), 201000u);
+}
+
+}  // namespace
