@@ -1,0 +1,121 @@
+// The look every application of the phone shares: white windows under the
+// tray with a caption-coloured title line, and the soft-key bar (class
+// MS_SOFTKEY_CE_1.0) each application window owns at the bottom of the
+// screen. Also the small helpers the programs all need: registering their
+// classes, the standard message loop, a list drawn in the phone's style,
+// keys that act at their release, and handing a document to a program that
+// already runs.
+//
+// Nothing here keeps state between calls: every program runs in its own
+// process, and whatever a window needs lives in a struct its program
+// allocated (or in the window itself).
+#pragma once
+#include <windows.h>
+
+namespace phone::programs::look {
+
+constexpr const char16_t* kSoftKeyClass = u"MS_SOFTKEY_CE_1.0";
+
+// ---------------------------------------------------------------- metrics
+// The tray's height; the soft-key bar is as tall.
+int TrayHeight();
+int SoftKeyHeight();
+int TitleHeight();
+// The part of an application window's client area between its title line
+// and its soft-key bar.
+RECT ContentRect(HWND app);
+// The rectangle an application window covers: below the tray, to the
+// bottom of the screen (the soft-key bar lies over its lowest part).
+RECT AppRect();
+
+// ---------------------------------------------------------------- fonts
+// The phone's fonts, in pixels of character height. The caller deletes.
+HFONT MakeFont(int pixelHeight, bool bold);
+int BodyFontHeight();   // list rows and text
+int TitleFontHeight();  // title line and soft keys
+
+// ---------------------------------------------------------------- classes
+// Registers the soft-key bar class for the calling process (every program
+// registers it once before it makes its windows).
+BOOL RegisterSoftKeyClass(HINSTANCE instance);
+// An application class: no class brush (the programs paint everything).
+BOOL RegisterAppClass(HINSTANCE instance, LPCWSTR name, WNDPROC proc);
+
+// ---------------------------------------------------------------- windows
+// Makes an application window (popup, AppRect, hidden) with its soft-key
+// bar, then shows it in front. param reaches WM_CREATE as lpCreateParams.
+// The soft-key bar is owned by the window and goes with it.
+HWND CreateAppWindow(HINSTANCE instance, LPCWSTR cls, LPCWSTR title, LPCWSTR leftKey,
+                     LPCWSTR rightKey, LPVOID param);
+// A soft-key bar for another window of an application (a card, a page):
+// owned by it, at the bottom of the screen, shown without activation.
+HWND CreateSoftKeyBar(HWND owner, LPCWSTR leftKey, LPCWSTR rightKey);
+// The soft-key bar owned by an application window (NULL when none).
+HWND SoftKeyBarOf(HWND app);
+// Changes the labels (NULL or "" leaves a side empty) and redraws.
+void SetSoftKeys(HWND app, LPCWSTR leftKey, LPCWSTR rightKey);
+
+// ---------------------------------------------------------------- drawing
+// White background and the title line with its text. Draws on the whole
+// client rectangle of the window.
+void PaintFrame(HDC hdc, HWND app, LPCWSTR title);
+// Text in the content area: centred lines (\n breaks), dark grey.
+void PaintCenteredText(HDC hdc, const RECT& area, LPCWSTR text, int pixelHeight, bool bold);
+
+// A numbered list: rows of (number) text, the selected one on the
+// highlight. first is the row drawn at the top (scrolling).
+struct ListRow {
+  LPCWSTR text;
+  HICON icon;     // may be NULL: a small square is drawn instead when
+  bool folder;    //   drawIcons is set (folders get a folder shape)
+};
+int ListRowHeight();
+// How many rows fit in area.
+int ListRowsVisible(const RECT& area);
+void PaintList(HDC hdc, const RECT& area, const ListRow* rows, int count, int selected, int first,
+               bool numbered, bool drawIcons);
+// Keeps the selection visible: returns the new first row.
+int ListScrollTo(int selected, int first, int count, int visible);
+
+// ---------------------------------------------------------------- keys
+// Keys act at their release, and only when this window saw the press, so a
+// key whose press went to the window before (the one that started this
+// program) does half nothing here. One bit per virtual key.
+struct KeyPresses {
+  DWORD bits[8];
+};
+void NotePress(KeyPresses* keys, WPARAM vk);
+// True (and forgets the press) when the release matches a press seen.
+bool TakeRelease(KeyPresses* keys, WPARAM vk);
+void ForgetPresses(KeyPresses* keys);
+// '1'...'9' for the keypad's digits (0 for other keys).
+int DigitOf(WPARAM vk);
+
+// ---------------------------------------------------------------- the loop
+int RunMessageLoop();
+
+// ---------------------------------------------------------------- hand-over
+// A program that runs once hands what a second start was given (a document
+// path, an address) to the first one: the text goes into the registry value
+// HKCU\SOFTWARE\Microsoft\Shell\HandOver "<class>.<pid of the sender>" and
+// the registered message "PhoneShellHandOver" is posted to the running
+// window with the sender's process id in wParam. The window manager does not
+// copy pointer parameters between processes, and the value named after the
+// sender keeps two quick starts from overwriting each other.
+UINT HandOverMessage();
+// The second start: brings the running window forward and hands it text.
+// False when no window of the class exists.
+BOOL HandOverToRunning(LPCWSTR cls, LPCWSTR text);
+// The running window, on HandOverMessage: reads and removes the text.
+// False (and an empty buffer) when there is none.
+BOOL TakeHandOver(LPCWSTR cls, WPARAM senderPid, LPWSTR buffer, int size);
+// Removes what an earlier run of the class left behind.
+void ClearHandOvers(LPCWSTR cls);
+
+// ---------------------------------------------------------------- text
+// The argument of a command line: the quoted part when it starts with a
+// quote (the shell quotes documents and folders), else the whole line
+// without the blanks around it.
+void UnquoteArgument(LPCWSTR cmdLine, LPWSTR out, int size);
+
+}  // namespace phone::programs::look
