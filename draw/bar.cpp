@@ -224,9 +224,11 @@ static void DrawStartAndTask(DrawSurface* surface, BOOL browsing) {
                  2053);
   int cx = TextWidth(dc, label);
 
-  // The Start button: frame 1 is the lit one.
+  // The Start button: frame 1 is the lit one. The frame width is that of
+  // the picture chosen by the bar height; taken from the small-icon size it
+  // would cut the button in two on a tall bar with small icons (240 x 320).
   int frame = startOpen ? 1 : 0;
-  int frameWidth = GetSystemMetrics(SM_CXSMICON) > 16 ? 30 : 22;
+  int frameWidth = H > 20 ? 30 : 22;
   HBITMAP orb = LoadBitmapW(StartupArgs.instance, MAKEINTRESOURCEW(H > 20 ? IDB_ORB27 : IDB_ORB20));
   int x = T / 2 - cx / 2 - H / 4 + H / 2 - H;
   TransparentImage(dc, x, 0, frameWidth, H, orb, frame * frameWidth, 0, frameWidth, H,
