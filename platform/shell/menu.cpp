@@ -673,7 +673,7 @@ BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idNewIte
     return TRUE;
   }
   if (!Locate(menu, position, MF_BYCOMMAND, &at)) {
-    m->items.push_back(std::move(it));  // as Windows: no such command appends
+    m->items.push_back(std::move(it));  // no such command: at the end
     return TRUE;
   }
   at.menu->items.insert(at.menu->items.begin() + static_cast<long>(at.index), std::move(it));

@@ -72,7 +72,18 @@ struct MenuRun {
   int windowsBefore = 0, windowsAfter = 0;
   int menusBefore = 0, menusAfter = 0;
   UINT registerHotkey = 0;  // a hotkey on the runner's own window
+  HMENU (*build)() = BuildMenu;
 };
+
+// Thirty items: taller than the screen.
+HMENU LongMenu() {
+  HMENU m = CreatePopupMenu();
+  for (int i = 1; i <= 30; ++i) {
+    std::u16string text = u"Item " + st::U(std::to_string(i));
+    AppendMenuW(m, MF_STRING, static_cast<UINT_PTR>(i), text.c_str());
+  }
+  return m;
+}
 
 class Menus : public ShellTest {
  protected:
@@ -104,7 +115,7 @@ class Menus : public ShellTest {
       HWND own = Plain(u"Runner", 0, {0, 0, 10, 10}, WS_POPUP);
       if (r->registerHotkey) RegisterHotKey(own, 1, 0, r->registerHotkey);
       DWORD pid = GetCurrentProcessId();
-      HMENU menu = BuildMenu();
+      HMENU menu = r->build();
       r->windowsBefore = kern::ObjectCount(pid, kern::Kind::Window);
       r->result = TrackPopupMenuEx(menu, r->flags, r->x, r->y, r->owner ? r->owner : own, nullptr);
       r->actionAtReturn = GetAsyncKeyState(VK_RETURN);
@@ -302,6 +313,23 @@ TEST_F(Menus, PositionsKeepItOnScreen) {
     Press(VK_ESCAPE);
     ASSERT_TRUE(r.returned);
   }
+}
+
+TEST_F(Menus, ATallMenuStaysOnScreenAndScrollsToTheHighlight) {
+  MenuRun r;
+  r.build = LongMenu;
+  r.y = 100;
+  Run(&r);
+  RECT m = RectOf(Levels()[0]);
+  EXPECT_EQ(m.top, 0);
+  EXPECT_EQ(m.bottom, 320);
+  Press(VK_UP);  // wraps to the last item, scrolled into view
+  kern::RunFor(20);
+  // The highlight bar is at the bottom of the menu now.
+  EXPECT_EQ(ScreenAt(m.left + 3, m.bottom - 4), GetSysColor(COLOR_HIGHLIGHT));
+  Press(VK_RETURN);
+  ASSERT_TRUE(r.returned);
+  EXPECT_EQ(r.result, 30);
 }
 
 TEST_F(Menus, AnotherWindowComingToTheFrontDismissesIt) {

@@ -46,7 +46,7 @@ TEST_F(NotifyIcon, TheTrayKeepsItsOwnCopyWithTheResourceId) {
   });
   // The program's window lives in a program of its own.
   HWND app = nullptr;
-  Start(u"\\Windows\\app.exe", [&](LPWSTR) {
+  DWORD appPid = Start(u"\\Windows\\app.exe", [&](LPWSTR) {
     app = MakeWindow(u"App");
     return st::PumpUntilQuit();
   });
@@ -86,6 +86,7 @@ TEST_F(NotifyIcon, TheTrayKeepsItsOwnCopyWithTheResourceId) {
   EXPECT_NE(dump.find("\"id\":7"), std::string::npos) << dump;
   EXPECT_NE(dump.find("\"icon\":124"), std::string::npos) << dump;
   EXPECT_NE(dump.find("\"tip\":\"Halyard\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"process\":" + std::to_string(appPid) + ","), std::string::npos) << dump;
 
   OnPhone([&] {
     ASSERT_TRUE(Notify(NIM_DELETE, app, 7, 0, nullptr, nullptr));
