@@ -213,3 +213,11 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define E_FAIL ((HRESULT)0x80004005L)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
+
+// Memory helpers of winbase.h (macros over the C library, as on Win32).
+#include <string.h>
+#define ZeroMemory(dst, len) memset((dst), 0, (len))
+#define FillMemory(dst, len, fill) memset((dst), (fill), (len))
+#define CopyMemory(dst, src, len) memcpy((dst), (src), (len))
+#define MoveMemory(dst, src, len) memmove((dst), (src), (len))
+#define SecureZeroMemory ZeroMemory

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core_fixture.h"
+#include "phone/programs/builtin.h"
 #include "user/user.h"
 
 namespace coretest {
@@ -345,6 +346,53 @@ TEST_F(KeysTest, SendCtrlKeyGivesTheApplicationCtrlAAndKeepsShift) {
                                                  {WM_KEYDOWN, VK_SHIFT, false, true},
                                                  {WM_KEYUP, VK_SHIFT, false, false}}))
       << Describe(withoutGrab);
+}
+
+TEST_F(KeysTest, NotesTakesTheInjectedCtrlAAsSelectAllWithAndWithoutShift) {
+  kern::RegisterProgram(u"\\Windows\\notes.exe", {phone::programs::NotesMain, {}, nullptr});
+  ASSERT_NE(kern::StartProcess(u"\\Windows\\notes.exe", u""), 0u);
+  Run(100);
+  struct Result {
+    DWORD selStart = 99, selEnd = 99;
+    std::u16string text;
+  };
+  Result withShift, withoutShift;
+  Start([&] {
+    ASSERT_TRUE(RegisterMainWindow());
+    HWND notes = FindWindowW(TEXT("Notes"), NULL);
+    ASSERT_NE(notes, nullptr);
+    ASSERT_EQ(GetForegroundWindow(), notes);
+    HWND edit = GetWindow(notes, GW_CHILD);
+    ASSERT_NE(edit, nullptr);
+    auto run = [&](bool shift, Result* out) {
+      SendMessageW(edit, WM_SETTEXT, 0, (LPARAM)TEXT("hello world"));
+      SendMessageW(edit, EM_SETSEL, 3, 3);
+      GrabKeys();
+      if (shift) keybd_event(VK_SHIFT, 0, KEYEVENTF_SILENT, 0);
+      SendCtrlKey('A');
+      Sleep(50);
+      SendMessageW(edit, EM_GETSEL, (WPARAM)&out->selStart, (LPARAM)&out->selEnd);
+      if (shift) keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
+      ReleaseKeys();
+      // Typing replaces what is selected.
+      UINT chars[1] = {'x'};
+      UINT states[1] = {KeyStateDownFlag};
+      PostKeybdMessage((HWND)-1, 0, KeyStateDownFlag, 1, states, chars);
+      Sleep(50);
+      WCHAR text[64] = {0};
+      SendMessageW(edit, WM_GETTEXT, 64, (LPARAM)text);
+      out->text = text;
+    };
+    run(true, &withShift);
+    run(false, &withoutShift);
+  });
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(withShift.selStart, 0u);
+  EXPECT_EQ(withShift.selEnd, 11u);
+  EXPECT_EQ(withShift.text, u"x");
+  EXPECT_EQ(withoutShift.selStart, 0u);
+  EXPECT_EQ(withoutShift.selEnd, 11u);
+  EXPECT_EQ(withoutShift.text, u"x");
 }
 
 TEST_F(KeysTest, ReplayKeyPassesOnePressThroughAndRestoresGrabAndShift) {

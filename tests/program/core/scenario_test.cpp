@@ -163,7 +163,13 @@ class CoreScenario : public ::testing::Test {
     h::Wait(50);
     h::Settle();
     EXPECT_EQ(TrayIconOf(pid), 0) << "the icon goes with the release";
-    if (taken) EXPECT_FALSE(PhoneGotEnd());
+    if (taken) {
+      EXPECT_FALSE(PhoneGotEnd());
+      // Back closes whatever the tap opened over the application.
+      h::Press(VK_ESCAPE);
+      h::Wait(100);
+      h::Settle();
+    }
     return taken;
   }
 
