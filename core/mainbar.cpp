@@ -222,18 +222,3 @@ int RunMainBar(int mode) {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
   return 0;
 }
-
-// ---------------------------------------------------------------- PLACEHOLDERS
-// Stand-ins for the Start menu and the task menu until their units exist:
-// each writes a trace line naming itself and hands control back to the bar
-// at once. Weak, so that the real units take over as soon as they are
-// linked; delete them then.
-__attribute__((weak)) BOOL RunStartMenu(DrawSurface* barSurface) {
-  DebugPrintf("Pending: RunStartMenu\n");
-  return TRUE;
-}
-
-__attribute__((weak)) BOOL RunTaskMenu(DrawSurface* barSurface) {
-  DebugPrintf("Pending: RunTaskMenu\n");
-  return TRUE;
-}

@@ -316,7 +316,11 @@ class LineParser {
   bool ParseBattery(Command* c) {
     c->op = Op::Battery;
     uint64_t pct;
-    if (!Number(100, &pct, "battery percentage (0-100)")) return false;
+    // 255 is the device's "no reading".
+    if (!Number(255, &pct, "battery percentage (0-100, or 255 for no reading)")) return false;
+    if (pct > 100 && pct != 255)
+      return Fail("'" + std::to_string(pct) +
+                  "' is not a valid battery percentage (0-100, or 255 for no reading)");
     c->number = static_cast<int64_t>(pct);
     while (More()) {
       const Token& t = t_[pos_];

@@ -137,7 +137,7 @@ TEST(ScriptParser, Checks) {
   EXPECT_EQ(c.ms, 5000u);
   EXPECT_EQ(c.check->op, s::Op::ExpectForeground);
   for (const char* later : {"screenshot \"a.png\"", "expect screen \"a.png\"", "expect clipboard \"x\"",
-                            "expect volume 65535", "syscolor 5 0xFFFFFF", "battery 50 ac=1 temp=-15",
+                            "expect volume 65535", "syscolor 5 0xFFFFFF", "battery 50 ac=1 temp=-15", "battery 255",
                             "memory 32768 16000", "volume 100", "call incoming", "call end",
                             "alert \"Hello\"", "dump tray", "dump windows"})
     One(later);
@@ -182,6 +182,7 @@ TEST(ScriptParser, ErrorsNameTheLineAndTheReason) {
       {"dump everything", 1, "expected windows|tray|reg|processes"},
       {"call maybe", 1, "expected incoming|end"},
       {"battery 101", 1, "not a valid battery"},
+      {"battery 256", 1, "not a valid battery"},
       {"memory 10 20", 1, "exceeds the total"},
       {"ok\n\nwait 1\nwait x", 1, "unknown command 'ok'"},
       {"wait 1\n\nwait x", 3, "not a valid"},
