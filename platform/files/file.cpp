@@ -32,6 +32,45 @@ std::map<HANDLE, std::unique_ptr<OpenFile>>& Open() {
 
 OpenFile* FileOf(HANDLE h) { return kern::Get<OpenFile>(h, kern::Kind::File); }
 
+enum class Access { Read, Write };
+
+// The file behind a handle, opened for what the call does; null (with the
+// error set) for a stale handle or one opened without that access.
+OpenFile* FileFor(HANDLE h, Access access) {
+  OpenFile* f = FileOf(h);
+  if (!f) {
+    kern::SetError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (!(access == Access::Read ? f->canRead : f->canWrite)) {
+    kern::SetError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return f;
+}
+
+// Moves up to `count` bytes at the file position, a piece at a time
+// through `step(done, left)` (pread or pwrite at pos + done), until all
+// have moved, a step moves nothing, or one fails (*error: its errno). The
+// position advances by what moved.
+template <class Step>
+DWORD Transfer(OpenFile* f, DWORD count, Step step, int* error) {
+  DWORD done = 0;
+  *error = 0;
+  while (done < count) {
+    ssize_t n = step(done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = errno;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<DWORD>(n);
+  }
+  f->pos += done;
+  return done;
+}
+
 // Sharing as on the device: a second open must allow what the first ones
 // do, and they must allow what it asks.
 bool SharingAllows(const struct stat& st, bool read, bool write, DWORD share) {
@@ -196,72 +235,43 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED) {
   kern::Tick();
   if (read) *read = 0;
-  OpenFile* f = FileOf(file);
-  if (!f) {
-    kern::SetError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!f->canRead) {
-    kern::SetError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  OpenFile* f = FileFor(file, Access::Read);
+  if (!f) return FALSE;
   if (!buffer && toRead) {
     kern::SetError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  DWORD done = 0;
-  while (done < toRead) {
-    ssize_t n = ::pread(f->fd.get(), static_cast<char*>(buffer) + done, toRead - done,
-                        static_cast<off_t>(f->pos + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      f->pos += done;
-      if (read) *read = done;
-      kern::SetError(ErrorFromErrno(errno));
-      return FALSE;
-    }
-    if (n == 0) break;  // end of file: success with what there was
-    done += static_cast<DWORD>(n);
-  }
-  f->pos += done;
+  int error;
+  DWORD done = Transfer(f, toRead, [&](DWORD at, DWORD left) {
+    return ::pread(f->fd.get(), static_cast<char*>(buffer) + at, left, static_cast<off_t>(f->pos + at));
+  }, &error);
   if (read) *read = done;
-  return TRUE;
+  if (error) {
+    kern::SetError(ErrorFromErrno(error));
+    return FALSE;
+  }
+  return TRUE;  // at the end of the file: success with what there was
 }
 
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
                       LPOVERLAPPED) {
   kern::Tick();
   if (written) *written = 0;
-  OpenFile* f = FileOf(file);
-  if (!f) {
-    kern::SetError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!f->canWrite) {
-    kern::SetError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  OpenFile* f = FileFor(file, Access::Write);
+  if (!f) return FALSE;
   if (!buffer && toWrite) {
     kern::SetError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  DWORD done = 0;
-  DWORD err = 0;
-  while (done < toWrite) {
-    ssize_t n = ::pwrite(f->fd.get(), static_cast<const char*>(buffer) + done, toWrite - done,
-                         static_cast<off_t>(f->pos + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? ErrorFromErrno(errno) : ERROR_DISK_FULL;
-      break;
-    }
-    done += static_cast<DWORD>(n);
-  }
-  f->pos += done;
+  int error;
+  DWORD done = Transfer(f, toWrite, [&](DWORD at, DWORD left) {
+    return ::pwrite(f->fd.get(), static_cast<const char*>(buffer) + at, left,
+                    static_cast<off_t>(f->pos + at));
+  }, &error);
   if (written) *written = done;
   if (done || !toWrite) TouchWithPhoneTime(f->fd.get());
-  if (err) {
-    kern::SetError(err);
+  if (error || done < toWrite) {
+    kern::SetError(error ? ErrorFromErrno(error) : ERROR_DISK_FULL);
     return FALSE;
   }
   return TRUE;
@@ -334,15 +344,8 @@ DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh) {
 
 BOOL WINAPI FlushFileBuffers(HANDLE file) {
   kern::Tick();
-  OpenFile* f = FileOf(file);
-  if (!f) {
-    kern::SetError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!f->canWrite) {
-    kern::SetError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  OpenFile* f = FileFor(file, Access::Write);
+  if (!f) return FALSE;
   if (::fsync(f->fd.get()) != 0 && errno != EINVAL) {
     kern::SetError(ErrorFromErrno(errno));
     return FALSE;
@@ -352,15 +355,8 @@ BOOL WINAPI FlushFileBuffers(HANDLE file) {
 
 BOOL WINAPI SetEndOfFile(HANDLE file) {
   kern::Tick();
-  OpenFile* f = FileOf(file);
-  if (!f) {
-    kern::SetError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!f->canWrite) {
-    kern::SetError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  OpenFile* f = FileFor(file, Access::Write);
+  if (!f) return FALSE;
   if (::ftruncate(f->fd.get(), static_cast<off_t>(f->pos)) != 0) {
     kern::SetError(ErrorFromErrno(errno));
     return FALSE;

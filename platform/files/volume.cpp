@@ -45,17 +45,25 @@ bool Before(const std::string& rel, const std::string& a, const std::string& b) 
   return a < b;
 }
 
-// Calls fn(hostName, deviceName, stat) for each entry the device can see.
-template <class Fn>
-void ForEachVisible(int folderFd, Fn fn) {
+// A listing of the folder from its start, through a descriptor of its own
+// (closedir closes it); null when none can be made.
+DIR* OpenListing(int folderFd) {
   int d = ::dup(folderFd);
-  if (d < 0) return;
+  if (d < 0) return nullptr;
   DIR* dir = ::fdopendir(d);
   if (!dir) {
     ::close(d);
-    return;
+    return nullptr;
   }
   ::rewinddir(dir);  // the duplicate shares its offset with earlier listings
+  return dir;
+}
+
+// Calls fn(hostName, deviceName, stat) for each entry the device can see.
+template <class Fn>
+void ForEachVisible(int folderFd, Fn fn) {
+  DIR* dir = OpenListing(folderFd);
+  if (!dir) return;
   std::u16string deviceName;
   while (struct dirent* e = ::readdir(dir)) {
     std::string_view name(e->d_name);
@@ -103,13 +111,8 @@ DWORD Lookup(int folderFd, const std::string& rel, const std::u16string& want, F
 // Copy temporaries left by a crash: nothing else can reach or remove them.
 void RemoveCopyTemps(int folderFd, int depth) {
   if (depth > 64) return;
-  int d = ::dup(folderFd);
-  if (d < 0) return;
-  DIR* dir = ::fdopendir(d);
-  if (!dir) {
-    ::close(d);
-    return;
-  }
+  DIR* dir = OpenListing(folderFd);
+  if (!dir) return;
   std::vector<std::string> temps, folders;
   while (struct dirent* e = ::readdir(dir)) {
     std::string_view name(e->d_name);

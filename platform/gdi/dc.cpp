@@ -28,6 +28,28 @@ HGDIOBJ Swap(HANDLE* slot, T* now, HANDLE h, HGDIOBJ fallback) {
   return previous;
 }
 
+constexpr UINT kGdiError = 0xFFFFFFFFu;  // GDI_ERROR
+
+// The Set and Get calls of a DC's modes and colours. Set answers the old
+// value; a stale DC answers `failed` (Set also says ERROR_INVALID_HANDLE).
+template <class T>
+T SetMode(HDC hdc, T DC::*mode, T value, T failed) {
+  DC* dc = FindDC(hdc);
+  if (!dc) {
+    kern::SetError(ERROR_INVALID_HANDLE);
+    return failed;
+  }
+  T old = dc->*mode;
+  dc->*mode = value;
+  return old;
+}
+
+template <class T>
+T GetMode(HDC hdc, T DC::*mode, T failed) {
+  DC* dc = FindDC(hdc);
+  return dc ? dc->*mode : failed;
+}
+
 }  // namespace
 }  // namespace gdi
 
@@ -171,78 +193,46 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
 
 int WINAPI SetBkMode(HDC hdc, int mode) {
   Enter();
-  DC* dc = FindDC(hdc);
-  if (!dc) {
-    kern::SetError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  if (mode != TRANSPARENT && mode != OPAQUE) {
+  if (FindDC(hdc) && mode != TRANSPARENT && mode != OPAQUE) {
     kern::SetError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  int old = dc->bkMode;
-  dc->bkMode = mode;
-  return old;
+  return SetMode(hdc, &DC::bkMode, mode, 0);
 }
 
 int WINAPI GetBkMode(HDC hdc) {
   Enter();
-  DC* dc = FindDC(hdc);
-  return dc ? dc->bkMode : 0;
+  return GetMode(hdc, &DC::bkMode, 0);
 }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
   Enter();
-  DC* dc = FindDC(hdc);
-  if (!dc) {
-    kern::SetError(ERROR_INVALID_HANDLE);
-    return CLR_INVALID;
-  }
-  COLORREF old = dc->textColor;
-  dc->textColor = color;
-  return old;
+  return SetMode(hdc, &DC::textColor, color, CLR_INVALID);
 }
 
 COLORREF WINAPI GetTextColor(HDC hdc) {
   Enter();
-  DC* dc = FindDC(hdc);
-  return dc ? dc->textColor : CLR_INVALID;
+  return GetMode(hdc, &DC::textColor, CLR_INVALID);
 }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
   Enter();
-  DC* dc = FindDC(hdc);
-  if (!dc) {
-    kern::SetError(ERROR_INVALID_HANDLE);
-    return CLR_INVALID;
-  }
-  COLORREF old = dc->bkColor;
-  dc->bkColor = color;
-  return old;
+  return SetMode(hdc, &DC::bkColor, color, CLR_INVALID);
 }
 
 COLORREF WINAPI GetBkColor(HDC hdc) {
   Enter();
-  DC* dc = FindDC(hdc);
-  return dc ? dc->bkColor : CLR_INVALID;
+  return GetMode(hdc, &DC::bkColor, CLR_INVALID);
 }
 
 UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
   Enter();
-  DC* dc = FindDC(hdc);
-  if (!dc) {
-    kern::SetError(ERROR_INVALID_HANDLE);
-    return 0xFFFFFFFFu;  // GDI_ERROR
-  }
-  UINT old = dc->textAlign;
-  dc->textAlign = align;
-  return old;
+  return SetMode(hdc, &DC::textAlign, align, kGdiError);
 }
 
 UINT WINAPI GetTextAlign(HDC hdc) {
   Enter();
-  DC* dc = FindDC(hdc);
-  return dc ? dc->textAlign : 0xFFFFFFFFu;
+  return GetMode(hdc, &DC::textAlign, kGdiError);
 }
 
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {

@@ -221,6 +221,30 @@ inline int64_t CeilDiv(int64_t a, int64_t b) {  // b > 0
   return a >= 0 ? (a + b - 1) / b : -((-a) / b);
 }
 
+// ---------------------------------------------------------------- paths
+
+// Polyline and Polygon: a DC to draw on and at least two points.
+bool ResolvePath(HDC hdc, const POINT* points, int count, Target* t) {
+  if (!Resolve(hdc, t)) return false;
+  if (!points || count < 2) {
+    kern::SetError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
+enum class Path { Open, Closed };
+
+// The pen's line through the points; a closed path goes back to the first.
+void Stroke(Target& t, const POINT* points, int count, const Ink& k, Path path) {
+  int segments = path == Path::Closed ? count : count - 1;
+  for (int i = 0; i < segments; ++i) {
+    const POINT& p = points[i];
+    const POINT& q = points[(i + 1) % count];
+    Line(t, p.x + t.ox, p.y + t.oy, q.x + t.ox, q.y + t.oy, k);
+  }
+}
+
 }  // namespace
 }  // namespace gdi
 
@@ -251,26 +275,15 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count) {
   Enter();
   Target t;
-  if (!Resolve(hdc, &t)) return FALSE;
-  if (!points || count < 2) {
-    kern::SetError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  Ink k = InkOf(t.dc);
-  for (int i = 0; i + 1 < count; ++i)
-    Line(t, points[i].x + t.ox, points[i].y + t.oy, points[i + 1].x + t.ox,
-         points[i + 1].y + t.oy, k);
+  if (!ResolvePath(hdc, points, count, &t)) return FALSE;
+  Stroke(t, points, count, InkOf(t.dc), Path::Open);
   return TRUE;
 }
 
 BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) {
   Enter();
   Target t;
-  if (!Resolve(hdc, &t)) return FALSE;
-  if (!points || count < 2) {
-    kern::SetError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!ResolvePath(hdc, points, count, &t)) return FALSE;
   Ink k = InkOf(t.dc);
   if (k.brush && count >= 3) {
     int64_t ymin = INT64_MAX, ymax = INT64_MIN;
@@ -310,13 +323,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) {
         if (xs[i] < xs[i + 1]) FillSpan(t, y, xs[i], xs[i + 1], k.brushPixel);
     }
   }
-  if (k.pen) {
-    for (int i = 0; i < count; ++i) {
-      const POINT& p = points[i];
-      const POINT& q = points[(i + 1) % count];
-      Line(t, p.x + t.ox, p.y + t.oy, q.x + t.ox, q.y + t.oy, k);
-    }
-  }
+  Stroke(t, points, count, k, Path::Closed);
   return TRUE;
 }
 

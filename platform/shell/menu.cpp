@@ -106,6 +106,18 @@ bool Locate(HMENU h, UINT position, UINT flags, Where* out, int depth = 0) {
   return false;
 }
 
+// RemoveMenu and DeleteMenu: takes the item out of its menu.
+bool TakeItem(HMENU h, UINT position, UINT flags, Item* taken) {
+  Where at;
+  if (!Locate(h, position, flags, &at)) {
+    kern::SetError(Find(h) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_MENU_HANDLE);
+    return false;
+  }
+  *taken = std::move(at.menu->items[at.index]);
+  at.menu->items.erase(at.menu->items.begin() + static_cast<long>(at.index));
+  return true;
+}
+
 bool MakeItem(UINT flags, UINT_PTR id, LPCWSTR text, Item* out) {
   Item it;
   it.flags = flags & kStateBits;
@@ -118,6 +130,17 @@ bool MakeItem(UINT flags, UINT_PTR id, LPCWSTR text, Item* out) {
   if (it.Separator()) it.flags &= MF_SEPARATOR;
   *out = std::move(it);
   return true;
+}
+
+// AppendMenuW and InsertMenuW: the menu to add to and the new item; null
+// (with the error set) when either is wrong.
+Menu* MenuForNewItem(HMENU h, UINT flags, UINT_PTR id, LPCWSTR text, Item* item) {
+  Menu* m = Find(h);
+  if (!m) {
+    kern::SetError(ERROR_INVALID_MENU_HANDLE);
+    return nullptr;
+  }
+  return MakeItem(flags, id, text, item) ? m : nullptr;
 }
 
 // "&&" shows as "&"; a single '&' marks a mnemonic, which the phone does
@@ -181,25 +204,40 @@ void Wake(Run* run) {
     PostMessageW(run->levels.front()->window, WM_NULL, 0, 0);
 }
 
+// The window manager's hooks the menus added, while any menu runs (0: none).
+// Only these are ever removed here: others may have hooks of their own.
+struct KeyHooks {
+  int interceptor = 0;
+  int listener = 0;
+};
+KeyHooks& Hooks() {
+  static KeyHooks hooks;
+  return hooks;
+}
+
+void RemoveKeyHooks() {
+  KeyHooks& h = Hooks();
+  if (h.interceptor) user::RemoveKeyInterceptor(h.interceptor);
+  if (h.listener) user::RemoveHotkeyListener(h.listener);
+  h = KeyHooks{};
+}
+
 void InstallKeyHooks() {
-  user::SetKeyInterceptor([](const user::KeyEventInfo& k) {
+  RemoveKeyHooks();  // ids of an earlier boot, which the window manager has forgotten
+  KeyHooks& h = Hooks();
+  h.interceptor = user::AddKeyInterceptor([](const user::KeyEventInfo& k) {
     if (Running().empty()) return false;
     Run* run = Running().back();
     if (run->levels.empty() || !WindowAlive(run->levels.front()->window)) return false;
     PostMessageW(run->levels.front()->window, k.down ? WM_KEYDOWN : WM_KEYUP, k.vk, 0);
     return true;
   });
-  user::SetHotkeyListener([](HWND, int, UINT, UINT) {
+  h.listener = user::AddHotkeyListener([](HWND, int, UINT, UINT) {
     for (Run* run : std::vector<Run*>(Running())) {
       run->cancel = true;
       Wake(run);
     }
   });
-}
-
-void RemoveKeyHooks() {
-  user::SetKeyInterceptor(nullptr);
-  user::SetHotkeyListener(nullptr);
 }
 
 // Registers a run for the keys, the hotkeys and the foreground; the
@@ -583,6 +621,7 @@ void ResetMenus() {
   // The handles of an earlier boot are gone; so are the loops.
   M().all.clear();
   Running().clear();
+  RemoveKeyHooks();
 }
 
 void RegisterMenuClass() {
@@ -643,13 +682,9 @@ BOOL WINAPI IsMenu(HMENU menu) {
 BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem) {
   kern::Tick();
   EnsureBoot();
-  Menu* m = Find(menu);
-  if (!m) {
-    kern::SetError(ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
   Item it;
-  if (!MakeItem(flags, idNewItem, newItem, &it)) return FALSE;
+  Menu* m = MenuForNewItem(menu, flags, idNewItem, newItem, &it);
+  if (!m) return FALSE;
   m->items.push_back(std::move(it));
   return TRUE;
 }
@@ -658,13 +693,9 @@ BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idNewIte
                         LPCWSTR newItem) {
   kern::Tick();
   EnsureBoot();
-  Menu* m = Find(menu);
-  if (!m) {
-    kern::SetError(ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
   Item it;
-  if (!MakeItem(flags, idNewItem, newItem, &it)) return FALSE;
+  Menu* m = MenuForNewItem(menu, flags, idNewItem, newItem, &it);
+  if (!m) return FALSE;
   Where at;
   if (flags & MF_BYPOSITION) {
     // Past the end (or -1) appends.
@@ -683,25 +714,15 @@ BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idNewIte
 BOOL WINAPI RemoveMenu(HMENU menu, UINT position, UINT flags) {
   kern::Tick();
   EnsureBoot();
-  Where at;
-  if (!Locate(menu, position, flags, &at)) {
-    kern::SetError(Find(menu) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
-  at.menu->items.erase(at.menu->items.begin() + static_cast<long>(at.index));
-  return TRUE;
+  Item it;
+  return TakeItem(menu, position, flags, &it);
 }
 
 BOOL WINAPI DeleteMenu(HMENU menu, UINT position, UINT flags) {
   kern::Tick();
   EnsureBoot();
-  Where at;
-  if (!Locate(menu, position, flags, &at)) {
-    kern::SetError(Find(menu) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
-  Item it = at.menu->items[at.index];
-  at.menu->items.erase(at.menu->items.begin() + static_cast<long>(at.index));
+  Item it;
+  if (!TakeItem(menu, position, flags, &it)) return FALSE;
   if (it.Popup()) FreeMenu(it.Sub(), 0);
   return TRUE;
 }

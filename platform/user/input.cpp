@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "user/hooks.h"
 #include "user/wm.h"
 
 namespace user {
@@ -48,8 +49,8 @@ struct Input {
   std::function<void(bool)> power;
   std::function<bool(BYTE, bool, bool)> system;
   std::function<void()> home;
-  std::function<bool(const KeyEventInfo&)> interceptor;
-  std::function<void(HWND, int, UINT, UINT)> hotkeyListener;
+  HookList<bool(const KeyEventInfo&)> interceptors;
+  HookList<void(HWND, int, UINT, UINT)> hotkeyListeners;
 };
 Input& I() {
   static Input i;
@@ -120,7 +121,7 @@ bool FireHotkey(BYTE vk, bool down) {
     } else {
       PostTo(hk.tid, m);
     }
-    if (I().hotkeyListener) I().hotkeyListener(fired.hwnd, fired.id, mods, vk);
+    I().hotkeyListeners.CallAll(fired.hwnd, fired.id, mods, vk);
     return true;
   }
   return false;
@@ -258,7 +259,7 @@ void KeyEvent(BYTE vk, bool down, bool physical) {
   if (!taken) {
     if (WinDown() && vk != VK_LWIN && vk != VK_RWIN) {
       // The Win rule: the program's key grab holds every other key back.
-    } else if (I().interceptor && I().interceptor(KeyEventInfo{vk, down, physical})) {
+    } else if (I().interceptors.AskUntilTaken(KeyEventInfo{vk, down, physical})) {
     } else {
       Deliver(vk, down, wasDown, physical, KeyTarget());
     }
@@ -271,12 +272,14 @@ bool KeypadLocked() { return I().locked; }
 void SetPowerKeyHandler(std::function<void(bool)> handler) { I().power = std::move(handler); }
 void SetSystemKeyHandler(std::function<bool(BYTE, bool, bool)> handler) { I().system = std::move(handler); }
 void SetHomeKeyHandler(std::function<void()> handler) { I().home = std::move(handler); }
-void SetKeyInterceptor(std::function<bool(const KeyEventInfo&)> interceptor) {
-  I().interceptor = std::move(interceptor);
+int AddKeyInterceptor(std::function<bool(const KeyEventInfo&)> interceptor) {
+  return I().interceptors.Add(std::move(interceptor));
 }
-void SetHotkeyListener(std::function<void(HWND, int, UINT, UINT)> listener) {
-  I().hotkeyListener = std::move(listener);
+void RemoveKeyInterceptor(int id) { I().interceptors.Remove(id); }
+int AddHotkeyListener(std::function<void(HWND, int, UINT, UINT)> listener) {
+  return I().hotkeyListeners.Add(std::move(listener));
 }
+void RemoveHotkeyListener(int id) { I().hotkeyListeners.Remove(id); }
 
 }  // namespace user
 

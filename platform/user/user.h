@@ -45,18 +45,28 @@ struct KeyEventInfo {
   bool down;
   bool physical;
 };
+// Hooks are kept in lists: Add returns an id for Remove, the newest hook
+// is called first, and each component removes only the hooks it added.
+// Init forgets them all (components add theirs after it); an id is never
+// given out twice, so removing one of an earlier boot removes nothing.
+//
 // While a popup menu or a platform dialog runs it takes the keys that pass
-// the hotkeys and the Win rule (returning true when it took the key).
-void SetKeyInterceptor(std::function<bool(const KeyEventInfo&)> interceptor);
-// Told of every hotkey that fires (a running menu is dismissed by one).
-void SetHotkeyListener(std::function<void(HWND hwnd, int id, UINT modifiers, UINT vk)> listener);
+// the hotkeys and the Win rule: the interceptors are asked in turn, and the
+// first that returns true has taken the key.
+int AddKeyInterceptor(std::function<bool(const KeyEventInfo&)> interceptor);
+void RemoveKeyInterceptor(int id);
+// Every listener is told of every hotkey that fires (a running menu is
+// dismissed by one).
+int AddHotkeyListener(std::function<void(HWND hwnd, int id, UINT modifiers, UINT vk)> listener);
+void RemoveHotkeyListener(int id);
 
 // ---------------------------------------------------------------- shell
 // The home screen's window: GetDesktopWindow returns it. It goes to the
 // bottom of the normal band, and to the front when nothing else is.
 void SetDesktopWindow(HWND hwnd);
 
-// Called after every change of the foreground window (old, new).
+// Called after every change of the foreground window (old, new); a list as
+// the key hooks above.
 int AddForegroundObserver(std::function<void(HWND oldFg, HWND newFg)> observer);
 void RemoveForegroundObserver(int id);
 

@@ -824,66 +824,43 @@ bool WriteLong(Window* w, int index, size_t size, LONG_PTR value, LONG_PTR* old)
   return true;
 }
 
-}  // namespace
-
-LONG WINAPI GetWindowLongW(HWND hwnd, int index) {
-  kern::Tick();
+// The four Get/SetWindowLong calls: `size` is the width of the slot the
+// caller means; with a value it is written, and the old value comes back.
+LONG_PTR AccessLong(HWND hwnd, int index, size_t size, const LONG_PTR* value) {
   Window* w = Any(hwnd);
-  LONG_PTR v = 0;
   if (!w) {
     kern::SetError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  if (!ReadLong(w, index, sizeof(LONG), &v)) {
-    kern::SetError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  return static_cast<LONG>(v);
-}
-
-LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value) {
-  kern::Tick();
-  Window* w = Any(hwnd);
   LONG_PTR old = 0;
-  if (!w) {
-    kern::SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (!WriteLong(w, index, sizeof(LONG), value, &old)) {
-    kern::SetError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  return static_cast<LONG>(old);
-}
-
-LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) {
-  kern::Tick();
-  Window* w = Any(hwnd);
-  LONG_PTR v = 0;
-  if (!w) {
-    kern::SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (!ReadLong(w, index, sizeof(LONG_PTR), &v)) {
-    kern::SetError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  return v;
-}
-
-LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
-  kern::Tick();
-  Window* w = Any(hwnd);
-  LONG_PTR old = 0;
-  if (!w) {
-    kern::SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (!WriteLong(w, index, sizeof(LONG_PTR), value, &old)) {
+  if (!(value ? WriteLong(w, index, size, *value, &old) : ReadLong(w, index, size, &old))) {
     kern::SetError(ERROR_INVALID_INDEX);
     return 0;
   }
   return old;
+}
+
+}  // namespace
+
+LONG WINAPI GetWindowLongW(HWND hwnd, int index) {
+  kern::Tick();
+  return static_cast<LONG>(AccessLong(hwnd, index, sizeof(LONG), nullptr));
+}
+
+LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value) {
+  kern::Tick();
+  LONG_PTR v = value;
+  return static_cast<LONG>(AccessLong(hwnd, index, sizeof(LONG), &v));
+}
+
+LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) {
+  kern::Tick();
+  return AccessLong(hwnd, index, sizeof(LONG_PTR), nullptr);
+}
+
+LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  kern::Tick();
+  return AccessLong(hwnd, index, sizeof(LONG_PTR), &value);
 }
 
 DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {

@@ -7,22 +7,18 @@
 // soft-key bars and popup menus are never activated that way.
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "user/hooks.h"
 #include "user/wm.h"
 
 namespace user {
 namespace {
 
-struct Observers {
-  std::map<int, std::function<void(HWND, HWND)>> list;
-  int nextId = 1;
-};
-Observers& O() {
-  static Observers o;
-  return o;
+HookList<void(HWND, HWND)>& Observers() {
+  static HookList<void(HWND, HWND)> observers;
+  return observers;
 }
 
 bool OwnedBy(HWND h, HWND owner) {
@@ -35,9 +31,7 @@ bool OwnedBy(HWND h, HWND owner) {
 }
 
 void NotifyForeground(HWND oldFg, HWND newFg) {
-  std::vector<std::function<void(HWND, HWND)>> copy;
-  for (auto& [id, fn] : O().list) copy.push_back(fn);
-  for (auto& fn : copy) fn(oldFg, newFg);
+  Observers().CallAll(oldFg, newFg);
 }
 
 // Shows or hides without touching activation; hiding the foreground window
@@ -239,15 +233,13 @@ void ForgetWindowActivation(HWND h) {
     if (w->lastFocus == h) w->lastFocus = nullptr;
 }
 
-void ResetActivation() { O() = Observers(); }
+void ResetActivation() { Observers().Clear(); }
 
 int AddForegroundObserver(std::function<void(HWND, HWND)> observer) {
-  int id = O().nextId++;
-  O().list[id] = std::move(observer);
-  return id;
+  return Observers().Add(std::move(observer));
 }
 
-void RemoveForegroundObserver(int id) { O().list.erase(id); }
+void RemoveForegroundObserver(int id) { Observers().Remove(id); }
 
 void SetDesktopWindow(HWND hwnd) {
   Window* w = Live(hwnd);
@@ -297,6 +289,24 @@ bool ShowInternal(HWND h, int cmd) {
   return was;
 }
 
+namespace {
+
+enum class Coords { Screen, Client };
+
+// GetWindowRect and GetClientRect (no frame: the client area is the whole
+// window, at 0, 0 in its own coordinates).
+BOOL WindowRect(HWND hwnd, LPRECT rect, Coords coords) {
+  Window* w = Live(hwnd);
+  if (!w || !rect) {
+    kern::SetError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  RECT r = ScreenRect(w);
+  *rect = coords == Coords::Screen ? r : RECT{0, 0, r.right - r.left, r.bottom - r.top};
+  return TRUE;
+}
+
+}  // namespace
 }  // namespace user
 
 // ================================================================ public API
@@ -304,24 +314,12 @@ using namespace user;
 
 BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
   kern::Tick();
-  Window* w = Live(hwnd);
-  if (!w || !rect) {
-    kern::SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  *rect = ScreenRect(w);
-  return TRUE;
+  return WindowRect(hwnd, rect, Coords::Screen);
 }
 
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
   kern::Tick();
-  Window* w = Live(hwnd);
-  if (!w || !rect) {
-    kern::SetError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-  return TRUE;
+  return WindowRect(hwnd, rect, Coords::Client);
 }
 
 BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT pt) {

@@ -219,9 +219,8 @@ TEST_F(Scheduler, EqualPrioritiesTakeTurnsAlsoUnderRunUntil) {
   // step keeps its slice, so a busy thread still gives way after 100 ms.
   static bool otherRan;
   otherRan = false;
-  static HANDLE sleeper;
   Start(u"\\Windows\\busy2.exe", [](HINSTANCE, LPWSTR) {
-    sleeper = CreateThread(
+    CreateThread(
         nullptr, 0,
         [](void*) -> DWORD {
           Sleep(5);

@@ -359,6 +359,31 @@ TEST_F(Menus, AHotkeyDismissesItAndIsStillPosted) {
   EXPECT_TRUE(Levels().empty());
 }
 
+TEST_F(Menus, TheKeyHooksOfOthersOutliveAMenuAndEveryThreadThatEnds) {
+  std::vector<UINT> heard;
+  std::vector<BYTE> asked;
+  int listener = user::AddHotkeyListener([&](HWND, int, UINT, UINT vk) { heard.push_back(vk); });
+  int interceptor = user::AddKeyInterceptor([&](const user::KeyEventInfo& k) {
+    if (k.down) asked.push_back(k.vk);
+    return false;
+  });
+  MenuRun r;
+  r.registerHotkey = VK_F8;
+  Run(&r);
+  Press(VK_DOWN);
+  Press(VK_F8);
+  ASSERT_TRUE(r.returned);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_TRUE(asked.empty()) << "the running menu, the newer hook, took the key first";
+  OnPhone([] {});  // a process, and its thread, that end while no menu runs
+  Press(VK_DOWN);
+  Press(VK_F8);
+  EXPECT_EQ(heard, (std::vector<UINT>{VK_F8, VK_F8}));
+  EXPECT_EQ(asked, (std::vector<BYTE>{VK_DOWN}));
+  user::RemoveHotkeyListener(listener);
+  user::RemoveKeyInterceptor(interceptor);
+}
+
 TEST_F(Menus, WithoutReturnCmdItPostsTheCommand) {
   std::vector<WPARAM> commands;
   BOOL result = -1;

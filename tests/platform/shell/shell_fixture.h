@@ -23,6 +23,8 @@
 #include "shell/shell.h"
 #include "user/user.h"
 
+#include "tests/platform/common/pump.h"
+
 namespace st {
 
 // What each start of a test program was given.
@@ -65,34 +67,9 @@ inline void Program(const std::u16string& path, std::function<int(LPWSTR)> body 
   kern::RegisterProgram(path, spec);
 }
 
-// Pumps messages (dispatching them) for ms of phone time.
-inline void PumpFor(DWORD ms) {
-  DWORD end = GetTickCount() + ms;
-  for (;;) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    DWORD now = GetTickCount();
-    if (static_cast<int32_t>(end - now) <= 0) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
-  }
-}
-
-inline int PumpUntilQuit() {
-  MSG m;
-  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-  return static_cast<int>(m.wParam);
-}
-
-// A physical key event, as the front-end hands it to the phone.
-inline void Key(BYTE vk, bool down) {
-  kern::Post([vk, down] { user::KeyEvent(vk, down, true); });
-}
+using testkit::Key;
+using testkit::PumpFor;
+using testkit::PumpUntilQuit;
 
 inline std::u16string U(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 inline std::string A(const std::u16string& s) {

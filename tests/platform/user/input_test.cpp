@@ -398,15 +398,97 @@ TEST_F(UserTest, ALockedKeypadSendsKeysToTheForegroundWindowPastHotkeysAndTheWin
   EXPECT_EQ(power, (std::vector<bool>{true, false}));
 }
 
+// The app in front, holding Home (MOD_WIN, VK_LWIN) as a hotkey.
+void StartAppWithHomeHotkey() {
+  Start(u"\\app.exe", [] {
+    ut::RegisterLogClass();
+    g_app = Make(TEXT("App"), WS_POPUP | WS_VISIBLE);
+    RegisterHotKey(g_app, 1, MOD_WIN, VK_LWIN);
+    ut::PumpFor(100000);
+    return 0;
+  });
+  kern::RunFor(10);
+}
+
+void Tap(BYTE vk) {
+  ut::Key(vk, true);
+  ut::Key(vk, false);
+  kern::RunFor(10);
+}
+
+TEST_F(UserTest, KeyHooksAreAskedNewestFirstAndGoOnlyWhenRemoved) {
+  std::vector<std::string> asked;
+  // The older interceptor takes every key; the newer one only Down.
+  int older = user::AddKeyInterceptor([&](const user::KeyEventInfo& k) {
+    if (k.down) asked.push_back("older " + std::to_string(k.vk));
+    return true;
+  });
+  int newer = user::AddKeyInterceptor([&](const user::KeyEventInfo& k) {
+    if (k.down) asked.push_back("newer " + std::to_string(k.vk));
+    return k.vk == VK_DOWN;
+  });
+  std::vector<std::string> heard;
+  int first = user::AddHotkeyListener([&](HWND, int, UINT, UINT) { heard.push_back("first"); });
+  int second = user::AddHotkeyListener([&](HWND, int, UINT, UINT) { heard.push_back("second"); });
+  StartAppWithHomeHotkey();
+  Tap(VK_DOWN);
+  Tap(VK_UP);
+  Tap(VK_LWIN);
+  EXPECT_EQ(asked, (std::vector<std::string>{"newer 40", "newer 38", "older 38"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"second", "first"}));
+
+  // Removing one leaves the others as they were.
+  user::RemoveKeyInterceptor(newer);
+  user::RemoveHotkeyListener(second);
+  asked.clear();
+  heard.clear();
+  Tap(VK_DOWN);
+  Tap(VK_LWIN);
+  EXPECT_EQ(asked, (std::vector<std::string>{"older 40"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"first"}));
+  EXPECT_TRUE(KeysOf(g_app).empty());
+
+  user::RemoveKeyInterceptor(older);
+  user::RemoveHotkeyListener(first);
+  asked.clear();
+  heard.clear();
+  Tap(VK_DOWN);
+  Tap(VK_LWIN);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(KeysOf(g_app), (std::vector<WPARAM>{VK_DOWN}));
+}
+
+TEST_F(UserTest, ABootForgetsTheKeyHooksAndTheirIdsAreNotGivenOutAgain) {
+  int heard = 0;
+  int stale = user::AddHotkeyListener([&](HWND, int, UINT, UINT) { ++heard; });
+  int staleKeys = user::AddKeyInterceptor([](const user::KeyEventInfo&) { return true; });
+  kern::Shutdown();
+  kern::Init(kern::ClockMode::Virtual);
+  gdi::InitScreen();
+  user::Init();
+  int now = 0;
+  user::AddHotkeyListener([&](HWND, int, UINT, UINT) { ++now; });
+  // A component of the earlier boot that cleans up late removes nothing.
+  user::RemoveHotkeyListener(stale);
+  user::RemoveKeyInterceptor(staleKeys);
+  StartAppWithHomeHotkey();
+  Tap(VK_LWIN);
+  Tap(VK_DOWN);
+  EXPECT_EQ(heard, 0);
+  EXPECT_EQ(now, 1);
+  EXPECT_EQ(KeysOf(g_app), (std::vector<WPARAM>{VK_DOWN}));
+}
+
 TEST_F(UserTest, AMenuTakesTheKeysThatPassButAHotkeyStillFires) {
   static HWND holder;
   std::vector<std::pair<BYTE, bool>> taken;
   std::vector<UINT> heard;
-  user::SetKeyInterceptor([&](const user::KeyEventInfo& k) {
+  int interceptor = user::AddKeyInterceptor([&](const user::KeyEventInfo& k) {
     taken.emplace_back(k.vk, k.down);
     return true;
   });
-  user::SetHotkeyListener([&](HWND, int, UINT, UINT vk) { heard.push_back(vk); });
+  int listener = user::AddHotkeyListener([&](HWND, int, UINT, UINT vk) { heard.push_back(vk); });
   Start(u"\\menuowner.exe", [] {
     ut::RegisterLogClass();
     holder = Make(TEXT("Owner"), WS_POPUP | WS_VISIBLE);
@@ -420,8 +502,8 @@ TEST_F(UserTest, AMenuTakesTheKeysThatPassButAHotkeyStillFires) {
   ut::Key(VK_LWIN, true);
   ut::Key(VK_LWIN, false);
   kern::RunFor(10);
-  user::SetKeyInterceptor(nullptr);
-  user::SetHotkeyListener(nullptr);
+  user::RemoveKeyInterceptor(interceptor);
+  user::RemoveHotkeyListener(listener);
   EXPECT_EQ(taken, (std::vector<std::pair<BYTE, bool>>{{VK_DOWN, true}, {VK_DOWN, false}}));
   EXPECT_EQ(heard, (std::vector<UINT>{VK_LWIN}));
   EXPECT_EQ(HotkeysOf(holder).size(), 1u);

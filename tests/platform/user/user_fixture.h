@@ -17,6 +17,8 @@
 #include "kernel/kernel.h"
 #include "user/user.h"
 
+#include "tests/platform/common/pump.h"
+
 namespace ut {
 
 struct Event {
@@ -63,30 +65,9 @@ inline HWND Make(LPCWSTR title, DWORD style, RECT r = {0, 26, 240, 320}, HWND pa
                          r.bottom - r.top, parent, nullptr, nullptr, nullptr);
 }
 
-// Pumps messages (dispatching them) for ms of phone time.
-inline void PumpFor(DWORD ms) {
-  DWORD end = GetTickCount() + ms;
-  for (;;) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    DWORD now = GetTickCount();
-    if (static_cast<int32_t>(end - now) <= 0) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
-  }
-}
-
-inline int PumpUntilQuit() {
-  MSG m;
-  BOOL r;
-  while ((r = GetMessageW(&m, nullptr, 0, 0)) > 0) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-  return r == 0 ? static_cast<int>(m.wParam) : -1;
-}
+using testkit::Key;
+using testkit::PumpFor;
+using testkit::PumpUntilQuit;
 
 inline std::map<std::u16string, std::function<int()>>& Bodies() {
   static std::map<std::u16string, std::function<int()>> bodies;
@@ -105,11 +86,6 @@ inline DWORD Start(const std::u16string& path, std::function<int()> body) {
   spec.entry = RunBody;
   kern::RegisterProgram(path, spec);
   return kern::StartProcess(path, u"");
-}
-
-// A physical key event, as the front-end hands it to the phone.
-inline void Key(BYTE vk, bool down) {
-  kern::Post([vk, down] { user::KeyEvent(vk, down, true); });
 }
 
 // Messages a window's procedure got, in order, among `of` (all when empty).

@@ -64,7 +64,7 @@ struct Fired {
 class CoreScenario : public ::testing::Test {
  protected:
   void TearDown() override {
-    user::SetHotkeyListener(nullptr);
+    StopListening();
     if (h::Booted()) h::Shutdown();
     kern::SetDebugSink(nullptr);
   }
@@ -173,13 +173,18 @@ class CoreScenario : public ::testing::Test {
     return taken;
   }
 
-  // Notes every hotkey that fires from now on. (Installed afresh each time:
-  // the shell forgets the hook when it notices a new boot.)
+  // Notes every hotkey that fires from now on. (After the boot: a boot
+  // forgets every listener.)
   void Listen() {
+    StopListening();
     fired.clear();
-    user::SetHotkeyListener([this](HWND hwnd, int id, UINT mods, UINT vk) {
+    listener = user::AddHotkeyListener([this](HWND hwnd, int id, UINT mods, UINT vk) {
       fired.push_back({hwnd, id, mods, vk});
     });
+  }
+  void StopListening() {
+    if (listener) user::RemoveHotkeyListener(listener);
+    listener = 0;
   }
 
   int Lines(const std::string& text) const {
@@ -211,6 +216,7 @@ class CoreScenario : public ::testing::Test {
 
   std::vector<std::string> lines;
   std::vector<Fired> fired;
+  int listener = 0;  // the hotkey listener of Listen (0: none)
 };
 
 // ---------------------------------------------------------------- start-up

@@ -90,14 +90,14 @@ class MessageBoxTest : public PhoneTest {
  protected:
   // A key as the front-end sends it: pressed, held, released.
   void Press(BYTE vk, uint32_t heldMs = 20) {
-    kern::Post([vk] { user::KeyEvent(vk, true, true); });
-    kern::RunFor(heldMs);
-    kern::Post([vk] { user::KeyEvent(vk, false, true); });
-    kern::RunFor(20);
+    KeyDown(vk);
+    Run(heldMs);
+    KeyUp(vk);
+    Run(20);
   }
   void Hold(BYTE vk, bool down) {
-    kern::Post([vk, down] { user::KeyEvent(vk, down, true); });
-    kern::RunFor(1);
+    Key(vk, down);
+    Run(1);
   }
   void Start(std::vector<BoxCall>* calls) {
     PhoneTest::Start([calls] { RunBoxes(calls); });
@@ -234,7 +234,9 @@ TEST_F(MessageBoxTest, CountDownLabelsThenTheDefaultAnswers) {
     EXPECT_EQ(shown[i].second, i) << "frame " << i << " shows the label of (" << 10 - i << ")";
     // The first frame came up while the last reference box closed: its
     // time is known only roughly.
-    if (i > 1) EXPECT_NEAR(double(shown[i].first - shown[i - 1].first), 1000000.0, 20000.0);
+    if (i > 1) {
+      EXPECT_NEAR(double(shown[i].first - shown[i - 1].first), 1000000.0, 20000.0);
+    }
   }
   const BoxCall& c = calls.back();
   EXPECT_EQ(c.answer, ANSWER_SECOND);
