@@ -116,35 +116,24 @@ std::vector<std::u16string> StartUpShortcuts() {
   return out;
 }
 
-// A shortcut's target: anything ShellExecuteEx opens. A bare program name
-// lives in \Windows.
-void StartTarget(std::u16string target, const std::u16string& args) {
-  if (target.find(u'\\') == std::u16string::npos && target[0] != u':') target = u"\\Windows\\" + target;
-  bool started = false;
-  DWORD err = 0;
-  OnPhone([&] {
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof info;
-    info.lpFile = target.c_str();
-    info.lpParameters = args.c_str();
-    info.nShow = SW_SHOW;
-    started = ShellExecuteExW(&info);
-    if (!started) err = GetLastError();
-  });
-  if (!started)
-    kern::DebugLine("boot: cannot start " + script::Utf16ToUtf8(target) + " (error " + std::to_string(err) + ")");
-}
-
+// Each shortcut is opened as the shell opens one: its target (a bare name
+// lives in \Windows) with its arguments.
 void RunStartUp() {
   for (const auto& lnk : StartUpShortcuts()) {
-    std::u16string target, args, icon;
-    bool read = false;
-    OnPhone([&] { read = shell::ReadShortcut(lnk, &target, &args, &icon); });
-    if (!read) {
+    DWORD err = 0;
+    OnPhone([&] {
+      SHELLEXECUTEINFOW info = {};
+      info.cbSize = sizeof info;
+      info.lpFile = lnk.c_str();
+      info.nShow = SW_SHOW;
+      if (!ShellExecuteExW(&info)) err = GetLastError();
+    });
+    if (err == ERROR_BAD_FORMAT) {
       kern::DebugLine("boot: " + script::Utf16ToUtf8(lnk) + " is not a shortcut");
       continue;
     }
-    StartTarget(target, args);
+    if (err)
+      kern::DebugLine("boot: cannot start " + script::Utf16ToUtf8(lnk) + " (error " + std::to_string(err) + ")");
     Settle(1000);
   }
 }
@@ -483,7 +472,11 @@ void KeyInput(uint8_t vk, bool down, bool physical) {
     if (vk == VK_OFF && down) Reboot("Power");
     return;
   }
-  kern::Post([vk, down, physical] { user::KeyEvent(vk, down, physical); });
+  kern::Post([vk, down, physical] {
+    // A key pressed on the phone lights the screen again.
+    if (physical) device::NoteInput();
+    user::KeyEvent(vk, down, physical);
+  });
 }
 
 void InstallSignalHandlers() {

@@ -169,8 +169,42 @@ std::string DescribeValue(DWORD type, const std::vector<uint8_t>& data) {
 }
 
 std::string RegText(const script::RegSpec& r) {
-  std::string out = std::string(r.root == script::RegRoot::LocalMachine ? "HKLM\\" : "HKCU\\") + Utf8(r.key);
+  std::string out = RootText(r.root) + Utf8(r.key);
   if (r.hasName) out += " " + (r.name.empty() ? std::string("\"\"") : Utf8(r.name));
+  return out;
+}
+
+script::RegRoot RootOf(HKEY root) {
+  return root == HKEY_LOCAL_MACHINE ? script::RegRoot::LocalMachine : script::RegRoot::CurrentUser;
+}
+
+// A named value as the script's registry commands name it.
+script::RegSpec ValueSpec(HKEY root, const std::u16string& key, const std::u16string& name,
+                          script::RegKind kind) {
+  script::RegSpec r;
+  r.root = RootOf(root);
+  r.key = key;
+  r.hasName = true;
+  r.name = name;
+  r.kind = kind;
+  return r;
+}
+
+// A change made on the phone side: passes as `what`, else fails as
+// "expected <what> to <outcome>, got <refusal>".
+Check Change(const std::string& what, const std::function<bool()>& change, const char* outcome,
+             const std::string& refusal) {
+  bool ok = false;
+  OnPhone([&] { ok = change(); });
+  if (!ok) return Fail(what + " to " + outcome, refusal);
+  return Pass(what);
+}
+
+// A dump, once the phone has come to rest.
+std::string Dump(const std::function<std::string()>& make) {
+  Settle();
+  std::string out;
+  OnPhone([&] { out = make(); });
   return out;
 }
 
@@ -403,53 +437,34 @@ Check RegSet(const script::RegSpec& r) {
 }
 
 Check RegSetDword(HKEY root, const std::u16string& key, const std::u16string& name, DWORD value) {
-  script::RegSpec r;
-  r.root = root == HKEY_LOCAL_MACHINE ? script::RegRoot::LocalMachine : script::RegRoot::CurrentUser;
-  r.key = key;
-  r.hasName = true;
-  r.name = name;
-  r.kind = script::RegKind::Dword;
+  script::RegSpec r = ValueSpec(root, key, name, script::RegKind::Dword);
   r.dword = value;
   return RegSet(r);
 }
 
 Check RegSetString(HKEY root, const std::u16string& key, const std::u16string& name,
                    const std::u16string& value) {
-  script::RegSpec r;
-  r.root = root == HKEY_LOCAL_MACHINE ? script::RegRoot::LocalMachine : script::RegRoot::CurrentUser;
-  r.key = key;
-  r.hasName = true;
-  r.name = name;
-  r.kind = script::RegKind::String;
+  script::RegSpec r = ValueSpec(root, key, name, script::RegKind::String);
   r.text = value;
   return RegSet(r);
 }
 
 Check RegSetMulti(HKEY root, const std::u16string& key, const std::u16string& name,
                   const std::vector<std::u16string>& value) {
-  script::RegSpec r;
-  r.root = root == HKEY_LOCAL_MACHINE ? script::RegRoot::LocalMachine : script::RegRoot::CurrentUser;
-  r.key = key;
-  r.hasName = true;
-  r.name = name;
-  r.kind = script::RegKind::Multi;
+  script::RegSpec r = ValueSpec(root, key, name, script::RegKind::Multi);
   r.multi = value;
   return RegSet(r);
 }
 
 Check RegDelete(HKEY root, const std::u16string& key, std::optional<std::u16string> name) {
-  script::RegSpec spec;
-  spec.root = root == HKEY_LOCAL_MACHINE ? script::RegRoot::LocalMachine : script::RegRoot::CurrentUser;
-  spec.key = key;
+  script::RegSpec spec = ValueSpec(root, key, name.value_or(u""), script::RegKind::None);
   spec.hasName = name.has_value();
-  if (name) spec.name = *name;
   Record(RegLine("reg delete", spec));
   LONG result = 0;
   OnPhone([&] {
     result = name ? registry::DeleteValue(root, key, *name) : registry::DeleteKey(root, key);
   });
-  std::string what = std::string(root == HKEY_LOCAL_MACHINE ? "HKLM\\" : "HKCU\\") + Utf8(key) +
-                     (name ? " " + Q(*name) : std::string());
+  std::string what = RootText(spec.root) + Utf8(key) + (name ? " " + Q(*name) : std::string());
   if (result != ERROR_SUCCESS) return Fail("reg delete " + what + " to succeed", "error " + std::to_string(result));
   return Pass("reg delete " + what);
 }
@@ -459,34 +474,27 @@ Check FileWrite(const std::u16string& path, const std::string& utf8) {
     Record("file write " + Q(path) + " " + script::Quote(utf8));
   else
     Record("# file write " + Q(path) + ": text with line breaks cannot be recorded");
-  bool ok = false;
-  OnPhone([&] { ok = files::WriteText(path, utf8); });
-  if (!ok) return Fail("file write " + Q(path) + " to succeed", "a failure");
-  return Pass("file write " + Q(path));
+  return Change("file write " + Q(path), [&] { return files::WriteText(path, utf8); }, "succeed",
+                "a failure");
 }
 
 Check FileMkdir(const std::u16string& path) {
-  Record("file mkdir " + Q(path));
-  bool ok = false;
-  OnPhone([&] { ok = files::MakeDir(path); });
-  if (!ok) return Fail("file mkdir " + Q(path) + " to succeed", "a failure");
-  return Pass("file mkdir " + Q(path));
+  std::string line = "file mkdir " + Q(path);
+  Record(line);
+  return Change(line, [&] { return files::MakeDir(path); }, "succeed", "a failure");
 }
 
 Check FileAttrib(const std::u16string& path, DWORD attributes) {
-  Record("file attrib " + Q(path) + " " + Hex(attributes));
-  bool ok = false;
-  OnPhone([&] { ok = files::SetAttributes(path, attributes); });
-  if (!ok) return Fail("file attrib " + Q(path) + " to succeed", "a failure (does it exist?)");
-  return Pass("file attrib " + Q(path) + " " + Hex(attributes));
+  std::string line = "file attrib " + Q(path) + " " + Hex(attributes);
+  Record(line);
+  return Change(line, [&] { return files::SetAttributes(path, attributes); }, "succeed",
+                "a failure (does it exist?)");
 }
 
 Check FileDelete(const std::u16string& path) {
-  Record("file delete " + Q(path));
-  bool ok = false;
-  OnPhone([&] { ok = files::Delete(path); });
-  if (!ok) return Fail("file delete " + Q(path) + " to succeed", "a failure (does it exist?)");
-  return Pass("file delete " + Q(path));
+  std::string line = "file delete " + Q(path);
+  Record(line);
+  return Change(line, [&] { return files::Delete(path); }, "succeed", "a failure (does it exist?)");
 }
 
 Check Launch(const std::u16string& path, const std::u16string& args, DWORD* pidOut) {
@@ -528,38 +536,30 @@ Check SetBattery(int percent, std::optional<int> ac, std::optional<int> tempTent
   if (ac) line += " ac=" + std::to_string(*ac);
   if (tempTenths) line += " temp=" + std::to_string(*tempTenths);
   Record(line);
-  bool ok = false;
-  OnPhone([&] { ok = device::SetBattery(percent, ac, tempTenths); });
-  if (!ok) return Fail(line + " to be taken", "values the battery cannot take");
-  return Pass(line);
+  return Change(line, [&] { return device::SetBattery(percent, ac, tempTenths); }, "be taken",
+                "values the battery cannot take");
 }
 
 Check SetMemory(DWORD totalKB, DWORD availKB) {
   std::string line = "memory " + std::to_string(totalKB) + " " + std::to_string(availKB);
   Record(line);
-  bool ok = false;
-  OnPhone([&] { ok = device::SetMemory(totalKB, availKB); });
-  if (!ok) return Fail(line + " to be taken", "values the memory cannot take");
-  return Pass(line);
+  return Change(line, [&] { return device::SetMemory(totalKB, availKB); }, "be taken",
+                "values the memory cannot take");
 }
 
 Check SetVolume(DWORD level) {
   std::string line = "volume " + std::to_string(level);
   Record(line);
-  bool ok = false;
-  OnPhone([&] { ok = device::SetVolume(level); });
-  if (!ok) return Fail(line + " to be taken", "a level the device cannot take");
-  return Pass(line);
+  return Change(line, [&] { return device::SetVolume(level); }, "be taken",
+                "a level the device cannot take");
 }
 
 Check SetSysColor(int index, COLORREF color) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "syscolor %d 0x%06x", index, static_cast<unsigned>(color));
   Record(buf);
-  bool ok = false;
-  OnPhone([&] { ok = gdi::SetSysColor(index, color); });
-  if (!ok) return Fail(std::string(buf) + " to be taken", "an unknown colour index");
-  return Pass(buf);
+  return Change(buf, [&] { return gdi::SetSysColor(index, color); }, "be taken",
+                "an unknown colour index");
 }
 
 Check Screenshot(const std::string& file) {
@@ -634,36 +634,20 @@ Check ExpectReg(const script::RegSpec& r) {
 }
 
 Check ExpectRegDword(HKEY root, const std::u16string& key, const std::u16string& name, DWORD value) {
-  script::RegSpec r;
-  r.root = root == HKEY_LOCAL_MACHINE ? script::RegRoot::LocalMachine : script::RegRoot::CurrentUser;
-  r.key = key;
-  r.hasName = true;
-  r.name = name;
-  r.kind = script::RegKind::Dword;
+  script::RegSpec r = ValueSpec(root, key, name, script::RegKind::Dword);
   r.dword = value;
   return ExpectReg(r);
 }
 
 Check ExpectRegString(HKEY root, const std::u16string& key, const std::u16string& name,
                       const std::u16string& value) {
-  script::RegSpec r;
-  r.root = root == HKEY_LOCAL_MACHINE ? script::RegRoot::LocalMachine : script::RegRoot::CurrentUser;
-  r.key = key;
-  r.hasName = true;
-  r.name = name;
-  r.kind = script::RegKind::String;
+  script::RegSpec r = ValueSpec(root, key, name, script::RegKind::String);
   r.text = value;
   return ExpectReg(r);
 }
 
 Check ExpectRegAbsent(HKEY root, const std::u16string& key, const std::u16string& name) {
-  script::RegSpec r;
-  r.root = root == HKEY_LOCAL_MACHINE ? script::RegRoot::LocalMachine : script::RegRoot::CurrentUser;
-  r.key = key;
-  r.hasName = true;
-  r.name = name;
-  r.kind = script::RegKind::Absent;
-  return ExpectReg(r);
+  return ExpectReg(ValueSpec(root, key, name, script::RegKind::Absent));
 }
 
 Check ExpectFile(const std::u16string& path, bool exists, std::optional<uint64_t> size) {
@@ -802,24 +786,13 @@ Check ExpectText(const std::u16string& cls, const std::u16string& text) {
 
 // ---------------------------------------------------------------- dumps
 
-std::string DumpWindows() {
-  Settle();
-  std::string out;
-  OnPhone([&] { out = user::DumpWindowsJson(); });
-  return out;
-}
+std::string DumpWindows() { return Dump(user::DumpWindowsJson); }
 
-std::string DumpReg() {
-  Settle();
-  std::string out;
-  OnPhone([&] { out = registry::DumpJson(); });
-  return out;
-}
+std::string DumpReg() { return Dump(registry::DumpJson); }
 
 std::string DumpProcesses() {
-  Settle();
-  std::string out = "[";
-  OnPhone([&] {
+  return Dump([] {
+    std::string out = "[";
     bool first = true;
     for (DWORD pid : kern::Processes()) {
       out += first ? "\n" : ",\n";
@@ -830,16 +803,11 @@ std::string DumpProcesses() {
              ", \"windows\": " + std::to_string(kern::ObjectCount(pid, kern::Kind::Window)) + "}";
     }
     if (!first) out += "\n";
+    return out + "]";
   });
-  return out + "]";
 }
 
-std::string DumpTray() {
-  Settle();
-  std::string out;
-  OnPhone([&] { out = shell::DumpTrayJson(); });
-  return out;
-}
+std::string DumpTray() { return Dump(shell::DumpTrayJson); }
 
 // ---------------------------------------------------------------- programs
 

@@ -43,6 +43,7 @@ std::string UsageText() {
          "                        (on the virtual clock unless --real-time)\n"
          "  --real-time           run a script on the real clock\n"
          "  --record FILE         write the session's input as a script\n"
+         "  --window-shot FILE    write the window's last frame to FILE (PNG) when it closes\n"
          "  --help                this text\n"
          "\n"
          "Exit codes with --script: 0 every check passed, 1 a check failed,\n"
@@ -81,6 +82,8 @@ OptionsResult ParseOptions(const std::vector<std::string>& args, Options* o, std
       if (!value(&i, &o->script)) return OptionsResult::Error;
     } else if (a == "--record") {
       if (!value(&i, &o->record)) return OptionsResult::Error;
+    } else if (a == "--window-shot") {
+      if (!value(&i, &o->windowShot)) return OptionsResult::Error;
     } else if (a == "--profile") {
       if (!value(&i, &v)) return OptionsResult::Error;
       if (v != "qvga" && v != "sp176") {

@@ -21,6 +21,7 @@ struct Options {
   std::string script;
   bool realTime = false;
   std::string record;
+  std::string windowShot;  // the window's last frame as a PNG, written when it closes
   bool help = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -77,64 +78,103 @@ int LabelWidth(const char* text, int scale) {
   return n ? (n * 6 - 1) * scale : 0;
 }
 
+enum class Shape { Key, Talk, End, Side, PadUp, PadDown, PadLeft, PadRight, PadOk };
+
 struct Button {
-  SDL_Rect rect;
+  SDL_Rect rect;  // where a click counts
   uint8_t vk;
   const char* label;
+  Shape shape = Shape::Key;
   bool down = false;
   bool mouse = false;
 };
 
 struct Layout {
   int width = 0, height = 0;
+  SDL_Rect body{};
+  SDL_Rect bezel{};
   SDL_Rect screen{};
+  SDL_Point pad{};  // the navigation pad's centre
+  int padRadius = 0;
   std::vector<Button> buttons;
   int legendX = 0;
 };
 
+// The body: the screen in its bezel, under it the soft keys, Home, Back,
+// Talk and End around the navigation pad, then the keypad; volume on the
+// left edge, Power on the top edge; the legend of the PC keys beside it.
 Layout MakeLayout(int w, int h, int zoom) {
   Layout l;
-  const int margin = 28;
-  const int gap = 8;
-  l.screen = {margin, margin + 16, w * zoom, h * zoom};
-  int bodyW = w * zoom + 2 * margin;
-  int cellW = (w * zoom - 2 * gap) / 3;
-  int cellH = 30;
-  int y = l.screen.y + l.screen.h + 20;
+  const int edge = 8;     // room for the side keys around the body
+  const int margin = 20;  // body edge to the bezel
+  const int bezel = 6;
+  l.bezel = {edge + margin, edge + 30, w * zoom + 2 * bezel, h * zoom + 2 * bezel};
+  l.screen = {l.bezel.x + bezel, l.bezel.y + bezel, w * zoom, h * zoom};
+  int bodyW = l.bezel.w + 2 * margin;
+  int inner = l.bezel.w;
+  int x0 = l.bezel.x;
+  int y = l.bezel.y + l.bezel.h + 16;
+
+  // The navigation pad between two columns of three keys.
+  const int keyH = 30, keyGap = 8;
+  int padSize = 3 * keyH + 2 * keyGap;
+  int colW = (inner - padSize - 2 * 14) / 2;
+  int rightX = x0 + inner - colW;
+  auto column = [&](int x, uint8_t a, const char* la, uint8_t b, const char* lb, uint8_t c, const char* lc,
+                    Shape last) {
+    l.buttons.push_back({{x, y, colW, keyH}, a, la});
+    l.buttons.push_back({{x, y + keyH + keyGap, colW, keyH}, b, lb});
+    l.buttons.push_back({{x, y + 2 * (keyH + keyGap), colW, keyH}, c, lc, last});
+  };
+  column(x0, kSoft1, "SOFT 1", kHome, "HOME", kTalk, "TALK", Shape::Talk);
+  column(rightX, kSoft2, "SOFT 2", kBack, "BACK", kEnd, "END", Shape::End);
+  l.pad = {x0 + inner / 2, y + padSize / 2};
+  l.padRadius = padSize / 2;
+  int arm = padSize / 3;
+  int px = l.pad.x - padSize / 2, py = y;
+  l.buttons.push_back({{px + arm, py, arm, arm}, kUp, "", Shape::PadUp});
+  l.buttons.push_back({{px + arm, py + 2 * arm, arm, padSize - 2 * arm}, kDown, "", Shape::PadDown});
+  l.buttons.push_back({{px, py + arm, arm, arm}, kLeft, "", Shape::PadLeft});
+  l.buttons.push_back({{px + 2 * arm, py + arm, padSize - 2 * arm, arm}, kRight, "", Shape::PadRight});
+  l.buttons.push_back({{px + arm, py + arm, arm, arm}, kAction, "OK", Shape::PadOk});
+  y += padSize + 18;
+
+  // The keypad.
+  const int cellH = 28, gap = 7;
+  int cellW = (inner - 2 * gap) / 3;
   auto row = [&](uint8_t a, const char* la, uint8_t b, const char* lb, uint8_t c, const char* lc) {
     const uint8_t vks[3] = {a, b, c};
     const char* labels[3] = {la, lb, lc};
     for (int i = 0; i < 3; ++i)
-      if (labels[i])
-        l.buttons.push_back({{margin + i * (cellW + gap), y, cellW, cellH}, vks[i], labels[i]});
+      l.buttons.push_back({{x0 + i * (cellW + gap), y, cellW, cellH}, vks[i], labels[i]});
     y += cellH + gap;
   };
-  row(kSoft1, "SOFT 1", kUp, "^", kSoft2, "SOFT 2");
-  row(kLeft, "<", kAction, "OK", kRight, ">");
-  row(kHome, "HOME", kDown, "DOWN", kBack, "BACK");
-  row(kTalk, "TALK", 0, nullptr, kEnd, "END");
-  y += 6;
   row('1', "1", '2', "2 ABC", '3', "3 DEF");
   row('4', "4 GHI", '5', "5 JKL", '6', "6 MNO");
   row('7', "7 PQRS", '8', "8 TUV", '9', "9 WXYZ");
   row(kStar, "*", '0', "0 +", kPound, "#");
-  // Volume on the left edge, power on the top edge.
-  l.buttons.push_back({{4, l.screen.y + 40, 18, 50}, kVolUp, "+"});
-  l.buttons.push_back({{4, l.screen.y + 100, 18, 50}, kVolDown, "-"});
-  l.buttons.push_back({{bodyW - 70, 6, 50, 14}, kPower, "PWR"});
-  l.legendX = bodyW + 16;
-  l.width = bodyW + 250;
-  l.height = y + margin;
+  y += 14 - gap;
+
+  l.body = {edge, edge, bodyW, y - edge};
+  // Volume on the left edge, Power on the top edge, standing out of it.
+  l.buttons.push_back({{edge - 5, l.screen.y + 30, 9, 44}, kVolUp, "+", Shape::Side});
+  l.buttons.push_back({{edge - 5, l.screen.y + 80, 9, 44}, kVolDown, "-", Shape::Side});
+  l.buttons.push_back({{edge + bodyW - 90, edge - 5, 52, 9}, kPower, "", Shape::Side});
+  l.legendX = edge + bodyW + 24;
+  l.width = l.legendX + 250;
+  l.height = y + edge;
   return l;
 }
 
-const char* const kLegend[] = {
-    "PC KEYS",       "",
-    "F1  F2   SOFT KEYS", "F3       TALK",   "F4       END",
-    "HOME     HOME",  "ESC BKSP BACK",    "ENTER    ACTION",
-    "ARROWS   NAVIGATION", "0-9 * #  KEYPAD", "PGUP     VOLUME +",
-    "PGDN     VOLUME -", "F10      POWER",  "F12      SCREENSHOT",
-    "LETTERS  TYPE TEXT",
+struct LegendLine {
+  const char* keys;
+  const char* phone;
+};
+const LegendLine kLegend[] = {
+    {"F1  F2", "SOFT KEYS"},   {"F3", "TALK"},           {"F4", "END"},
+    {"HOME", "HOME"},          {"ESC  BKSP", "BACK"},    {"ENTER", "ACTION"},
+    {"ARROWS", "NAVIGATION"},  {"0-9  *  #", "KEYPAD"},  {"PGUP  PGDN", "VOLUME"},
+    {"F10", "POWER"},          {"F12", "SCREENSHOT"},    {"LETTERS", "TYPE TEXT"},
 };
 
 int PcKeyToPhone(SDL_Keycode key) {
@@ -166,6 +206,201 @@ int PcKeyToPhone(SDL_Keycode key) {
   return -1;
 }
 
+
+// ---------------------------------------------------------------- drawing
+
+void SetColor(SDL_Renderer* r, uint32_t rgb, uint8_t alpha = 255) {
+  SDL_SetRenderDrawColor(r, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, alpha);
+}
+
+// A filled rectangle with corners of the given radius, row by row.
+void FillRound(SDL_Renderer* r, const SDL_Rect& rc, int radius) {
+  radius = SDL_min(radius, SDL_min(rc.w, rc.h) / 2);
+  for (int y = 0; y < rc.h; ++y) {
+    int inset = 0;
+    int dy = y < radius ? radius - y : y >= rc.h - radius ? y - (rc.h - radius - 1) : 0;
+    if (dy > 0) {
+      double dx = radius - SDL_sqrt(static_cast<double>(radius * radius - (dy - 0.5) * (dy - 0.5)));
+      inset = static_cast<int>(dx + 0.5);
+    }
+    SDL_RenderDrawLine(r, rc.x + inset, rc.y + y, rc.x + rc.w - 1 - inset, rc.y + y);
+  }
+}
+
+void FillDisc(SDL_Renderer* r, int cx, int cy, int radius) {
+  FillRound(r, {cx - radius, cy - radius, 2 * radius, 2 * radius}, radius);
+}
+
+// A small triangle pointing in (dx, dy), centred on (cx, cy).
+void FillArrow(SDL_Renderer* r, int cx, int cy, int dx, int dy, int size) {
+  for (int i = 0; i < size; ++i) {
+    int half = size - 1 - i;
+    int along = i - size / 2;
+    if (dx)
+      SDL_RenderDrawLine(r, cx + dx * along, cy - half, cx + dx * along, cy + half);
+    else
+      SDL_RenderDrawLine(r, cx - half, cy + dy * along, cx + half, cy + dy * along);
+  }
+}
+
+constexpr uint32_t kDesk = 0x24272D, kBody = 0x3B4049, kBodyEdge = 0x4B515C, kBezel = 0x121416;
+constexpr uint32_t kKey = 0x5A606C, kKeyEdge = 0x2A2D33, kKeyLit = 0xF0B030, kInk = 0xF2F2F2;
+constexpr uint32_t kTalkKey = 0x2F8F46, kEndKey = 0xB3352E, kPadRing = 0x4E5460;
+
+void DrawKey(SDL_Renderer* r, const Button& b) {
+  uint32_t face = b.shape == Shape::Talk ? kTalkKey : b.shape == Shape::End ? kEndKey : kKey;
+  if (b.down) face = kKeyLit;
+  SetColor(r, kKeyEdge);
+  FillRound(r, {b.rect.x, b.rect.y + 1, b.rect.w, b.rect.h}, b.rect.h / 2);
+  SetColor(r, face);
+  FillRound(r, {b.rect.x, b.rect.y, b.rect.w, b.rect.h - 1}, b.rect.h / 2);
+  int scale = 2;
+  int lw = LabelWidth(b.label, scale);
+  if (lw > b.rect.w - 8) scale = 1, lw = LabelWidth(b.label, 1);
+  SetColor(r, b.down ? 0x202020 : kInk);
+  DrawLabel(r, b.rect.x + (b.rect.w - lw) / 2, b.rect.y + (b.rect.h - 1 - 7 * scale) / 2, b.label, scale);
+}
+
+void DrawPad(SDL_Renderer* r, const Layout& l) {
+  const Button* arms[5] = {};
+  for (const Button& b : l.buttons) {
+    switch (b.shape) {
+      case Shape::PadUp: arms[0] = &b; break;
+      case Shape::PadDown: arms[1] = &b; break;
+      case Shape::PadLeft: arms[2] = &b; break;
+      case Shape::PadRight: arms[3] = &b; break;
+      case Shape::PadOk: arms[4] = &b; break;
+      default: break;
+    }
+  }
+  int cx = l.pad.x, cy = l.pad.y, rad = l.padRadius;
+  SetColor(r, kKeyEdge);
+  FillDisc(r, cx, cy + 1, rad);
+  SetColor(r, kPadRing);
+  FillDisc(r, cx, cy, rad);
+  // A pressed direction lights its part of the ring.
+  int reach = rad * 2 / 3;
+  const int dirs[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+  for (int i = 0; i < 4; ++i) {
+    if (!arms[i]) continue;
+    int ax = cx + dirs[i][0] * reach, ay = cy + dirs[i][1] * reach;
+    if (arms[i]->down) {
+      SetColor(r, kKeyLit);
+      FillDisc(r, ax, ay, rad / 3);
+    }
+    SetColor(r, arms[i]->down ? 0x202020 : kInk);
+    FillArrow(r, ax, ay, dirs[i][0], dirs[i][1], 7);
+  }
+  bool ok = arms[4] && arms[4]->down;
+  SetColor(r, kKeyEdge);
+  FillDisc(r, cx, cy + 1, rad * 2 / 5);
+  SetColor(r, ok ? kKeyLit : kKey);
+  FillDisc(r, cx, cy, rad * 2 / 5);
+  SetColor(r, ok ? 0x202020 : kInk);
+  DrawLabel(r, cx - LabelWidth("OK", 2) / 2, cy - 7, "OK", 2);
+}
+
+// What does not change: the body and its keys (all up), the bezel and the
+// legend. Drawn once into a texture, so a frame is a few copies.
+void DrawChrome(SDL_Renderer* renderer, const Layout& layout) {
+  SetColor(renderer, kDesk);
+  SDL_RenderClear(renderer);
+  // The side keys stand out of the body's edges, so they go first.
+  for (const Button& b : layout.buttons) {
+    if (b.shape != Shape::Side) continue;
+    SetColor(renderer, kKey);
+    FillRound(renderer, b.rect, 3);
+  }
+  const SDL_Rect& body = layout.body;
+  SetColor(renderer, kBodyEdge);
+  FillRound(renderer, body, 30);
+  SetColor(renderer, kBody);
+  FillRound(renderer, {body.x + 2, body.y + 2, body.w - 4, body.h - 4}, 28);
+  // The earpiece.
+  SetColor(renderer, kBezel);
+  FillRound(renderer, {body.x + body.w / 2 - 28, body.y + 14, 56, 6}, 3);
+  FillRound(renderer, layout.bezel, 6);
+  for (const Button& b : layout.buttons)
+    if (b.shape == Shape::Key || b.shape == Shape::Talk || b.shape == Shape::End) DrawKey(renderer, b);
+  DrawPad(renderer, layout);
+
+  // The legend: each PC key beside the phone key it stands for.
+  int y = layout.bezel.y;
+  SetColor(renderer, kInk);
+  DrawLabel(renderer, layout.legendX, y, "PC KEYS", 2);
+  y += 34;
+  for (const LegendLine& line : kLegend) {
+    int w = LabelWidth(line.keys, 1);
+    SetColor(renderer, kKey);
+    FillRound(renderer, {layout.legendX - 4, y - 4, w + 8, 15}, 3);
+    SetColor(renderer, kInk);
+    DrawLabel(renderer, layout.legendX, y, line.keys, 1);
+    SetColor(renderer, 0xAEB4BE);
+    DrawLabel(renderer, layout.legendX + 96, y, line.phone, 1);
+    y += 22;
+  }
+  SetColor(renderer, 0x8A909A);
+  y += 10;
+  DrawLabel(renderer, layout.legendX, y, "CLICK THE KEYS TOO", 1);
+}
+
+// One frame of the window: the chrome (drawn afresh when there is no
+// texture for it), the screen (dimmed as the backlight says), and the keys
+// that are down, lit.
+void Compose(SDL_Renderer* renderer, SDL_Texture* chrome, SDL_Texture* texture, const Layout& layout,
+             const std::vector<uint32_t>& frame, int screenWidth, Backlight light, bool flash) {
+  if (chrome)
+    SDL_RenderCopy(renderer, chrome, nullptr, nullptr);
+  else
+    DrawChrome(renderer, layout);
+  if (flash) {
+    // A screenshot flashes the bezel.
+    SetColor(renderer, 0xFFFFFF);
+    FillRound(renderer, layout.bezel, 6);
+  }
+  SDL_UpdateTexture(texture, nullptr, frame.data(), screenWidth * 4);
+  SDL_RenderCopy(renderer, texture, nullptr, &layout.screen);
+  if (light != Backlight::On) {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, light == Backlight::Dim ? 150 : 255);
+    SDL_RenderFillRect(renderer, &layout.screen);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  }
+  bool padDown = false;
+  for (const Button& b : layout.buttons) {
+    if (!b.down) continue;
+    switch (b.shape) {
+      case Shape::Side:
+        SetColor(renderer, kKeyLit);
+        FillRound(renderer, b.rect, 3);
+        break;
+      case Shape::Key:
+      case Shape::Talk:
+      case Shape::End:
+        DrawKey(renderer, b);
+        break;
+      default:
+        padDown = true;
+        break;
+    }
+  }
+  if (padDown) DrawPad(renderer, layout);
+}
+
+SDL_Texture* MakeChrome(SDL_Renderer* renderer, const Layout& layout) {
+  if (!SDL_RenderTargetSupported(renderer)) return nullptr;
+  SDL_Texture* chrome = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                          layout.width, layout.height);
+  if (!chrome) return nullptr;
+  if (SDL_SetRenderTarget(renderer, chrome) != 0) {
+    SDL_DestroyTexture(chrome);
+    return nullptr;
+  }
+  DrawChrome(renderer, layout);
+  SDL_SetRenderTarget(renderer, nullptr);
+  return chrome;
+}
+
 }  // namespace
 
 bool DisplayAvailable() {
@@ -173,6 +408,32 @@ bool DisplayAvailable() {
   const char* w = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (w && *w);
 }
+
+namespace {
+
+// The phone side writes the screen here through the inbox; the window
+// uploads it when a new one arrived.
+struct Shared {
+  std::mutex m;
+  std::vector<uint32_t> pixels;
+  uint64_t generation = ~0ull;
+  bool fresh = false;
+  bool pending = false;  // a fetch is in the inbox
+  bool closed = false;   // the window is gone: fetch nothing more
+};
+
+// Travels with a fetch through the inbox and ends it when the work is
+// gone, whether it ran or was dropped (a reboot empties the inbox), so the
+// window never waits for a fetch that will not come.
+struct FetchTicket {
+  std::shared_ptr<Shared> shared;
+  ~FetchTicket() {
+    std::lock_guard<std::mutex> lk(shared->m);
+    shared->pending = false;
+  }
+};
+
+}  // namespace
 
 int RunWindow(const WindowOptions& o, const std::function<bool()>& stop, std::string* error) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -195,16 +456,8 @@ int RunWindow(const WindowOptions& o, const std::function<bool()>& stop, std::st
                                            SDL_TEXTUREACCESS_STREAMING, o.screenWidth,
                                            o.screenHeight);
   std::vector<uint32_t> frame(static_cast<size_t>(o.screenWidth) * o.screenHeight);
+  SDL_Texture* chrome = MakeChrome(renderer, layout);
 
-  // The phone side writes the screen here through the inbox; the window
-  // uploads it when a new one arrived.
-  struct Shared {
-    std::mutex m;
-    std::vector<uint32_t> pixels;
-    uint64_t generation = ~0ull;
-    bool fresh = false;
-    bool pending = false;
-  };
   auto shared = std::make_shared<Shared>();
   shared->pixels.resize(frame.size());
 
@@ -212,26 +465,40 @@ int RunWindow(const WindowOptions& o, const std::function<bool()>& stop, std::st
   bool dirty = true;
   Backlight lastLight = Backlight::On;
   bool quit = false;
+  // Busy while something happens (a key, a new picture): then the screen is
+  // looked at every frame; after a while of nothing, a few times a second,
+  // so that a phone at rest costs the host next to nothing.
+  Uint32 lastActivity = SDL_GetTicks();
+  Uint32 flashUntil = 0;
+  bool flashing = false;
   while (!quit && !(stop && stop())) {
+    bool post = false;
     {
       std::lock_guard<std::mutex> lk(shared->m);
       if (!shared->pending && o.fetchScreen && o.post) {
         shared->pending = true;
-        std::weak_ptr<Shared> weak = shared;
-        auto fetch = o.fetchScreen;
-        o.post([weak, fetch] {
-          auto s = weak.lock();
-          if (!s) return;
-          std::lock_guard<std::mutex> lk2(s->m);
-          if (fetch(&s->generation, s->pixels.data())) s->fresh = true;
-          s->pending = false;
-        });
+        post = true;
       }
       if (shared->fresh) {
         frame = shared->pixels;
         shared->fresh = false;
         dirty = true;
+        lastActivity = SDL_GetTicks();
       }
+    }
+    if (post) {
+      auto ticket = std::make_shared<FetchTicket>();
+      ticket->shared = shared;
+      auto fetch = o.fetchScreen;
+      o.post([ticket, fetch] {
+        Shared& s = *ticket->shared;
+        std::lock_guard<std::mutex> lk(s.m);
+        if (!s.closed && fetch(&s.generation, s.pixels.data())) s.fresh = true;
+      });
+    }
+    if ((SDL_GetTicks() < flashUntil) != flashing) {
+      flashing = !flashing;
+      dirty = true;
     }
     Backlight light = o.backlight ? o.backlight() : Backlight::On;
     if (light != lastLight) {
@@ -247,9 +514,14 @@ int RunWindow(const WindowOptions& o, const std::function<bool()>& stop, std::st
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+          lastActivity = SDL_GetTicks();
           bool down = ev.type == SDL_KEYDOWN;
           if (ev.key.keysym.sym == SDLK_F12) {
-            if (down && !ev.key.repeat && o.screenshot) o.screenshot();
+            if (down && !ev.key.repeat && o.screenshot) {
+              o.screenshot();
+              flashUntil = SDL_GetTicks() + 150;
+              dirty = true;
+            }
             break;
           }
           SDL_Keycode sym = ev.key.keysym.sym;
@@ -265,6 +537,7 @@ int RunWindow(const WindowOptions& o, const std::function<bool()>& stop, std::st
           break;
         }
         case SDL_TEXTINPUT: {
+          lastActivity = SDL_GetTicks();
           // Letters and punctuation type into the focused window; digits,
           // star and pound are phone keys and arrive as key events.
           for (const char* p = ev.text.text; *p; ++p) {
@@ -276,6 +549,7 @@ int RunWindow(const WindowOptions& o, const std::function<bool()>& stop, std::st
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
+          lastActivity = SDL_GetTicks();
           bool down = ev.type == SDL_MOUSEBUTTONDOWN;
           SDL_Point pt{ev.button.x, ev.button.y};
           for (Button& b : layout.buttons) {
@@ -295,6 +569,13 @@ int RunWindow(const WindowOptions& o, const std::function<bool()>& stop, std::st
         case SDL_WINDOWEVENT:
           dirty = true;
           break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+          // The chrome's texture lost its pixels.
+          if (chrome) SDL_DestroyTexture(chrome);
+          chrome = MakeChrome(renderer, layout);
+          dirty = true;
+          break;
         default:
           break;
       }
@@ -302,54 +583,31 @@ int RunWindow(const WindowOptions& o, const std::function<bool()>& stop, std::st
 
     if (dirty) {
       dirty = false;
-      SDL_SetRenderDrawColor(renderer, 0x26, 0x2A, 0x30, 255);
-      SDL_RenderClear(renderer);
-      // Body.
-      SDL_Rect body{0, 0, layout.legendX - 16, layout.height};
-      SDL_SetRenderDrawColor(renderer, 0x3A, 0x3F, 0x48, 255);
-      SDL_RenderFillRect(renderer, &body);
-      SDL_SetRenderDrawColor(renderer, 0x1A, 0x1C, 0x20, 255);
-      SDL_Rect speaker{body.w / 2 - 30, 20, 60, 5};
-      SDL_RenderFillRect(renderer, &speaker);
-      // Screen.
-      SDL_UpdateTexture(texture, nullptr, frame.data(), o.screenWidth * 4);
-      SDL_RenderCopy(renderer, texture, nullptr, &layout.screen);
-      if (lastLight != Backlight::On) {
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, lastLight == Backlight::Dim ? 150 : 235);
-        SDL_RenderFillRect(renderer, &layout.screen);
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-      }
-      // Keys.
-      for (const Button& b : layout.buttons) {
-        if (b.down)
-          SDL_SetRenderDrawColor(renderer, 0xF0, 0xB0, 0x30, 255);
-        else
-          SDL_SetRenderDrawColor(renderer, 0x5A, 0x60, 0x6C, 255);
-        SDL_RenderFillRect(renderer, &b.rect);
-        SDL_SetRenderDrawColor(renderer, 0x22, 0x24, 0x28, 255);
-        SDL_RenderDrawRect(renderer, &b.rect);
-        int scale = b.rect.h >= 24 ? 2 : 1;
-        int lw = LabelWidth(b.label, scale);
-        if (lw > b.rect.w - 4) scale = 1, lw = LabelWidth(b.label, 1);
-        SDL_SetRenderDrawColor(renderer, b.down ? 0x20 : 0xF2, b.down ? 0x20 : 0xF2,
-                               b.down ? 0x20 : 0xF2, 255);
-        DrawLabel(renderer, b.rect.x + (b.rect.w - lw) / 2, b.rect.y + (b.rect.h - 7 * scale) / 2,
-                  b.label, scale);
-      }
-      // Legend.
-      SDL_SetRenderDrawColor(renderer, 0xD8, 0xDC, 0xE2, 255);
-      int y = 40;
-      for (const char* line : kLegend) {
-        DrawLabel(renderer, layout.legendX, y, line, 1);
-        y += 14;
-      }
+      Compose(renderer, chrome, texture, layout, frame, o.screenWidth, lastLight, flashing);
       SDL_RenderPresent(renderer);
     }
-    // About 30 frames a second; at rest this costs next to nothing.
-    SDL_WaitEventTimeout(nullptr, 33);
+    // 60 frames a second while busy, five looks a second for a while after,
+    // then two: what the phone changes by itself (the clock turning) shows
+    // within half a second. Input ends the wait at once either way.
+    Uint32 quiet = SDL_GetTicks() - lastActivity;
+    SDL_WaitEventTimeout(nullptr, quiet < 2000 ? 16 : quiet < 10000 ? 200 : 500);
+  }
+  {
+    std::lock_guard<std::mutex> lk(shared->m);
+    shared->closed = true;
+  }
+  if (!o.shotFile.empty() && o.savePng) {
+    // The last frame once more, read back before it would be shown.
+    Compose(renderer, chrome, texture, layout, frame, o.screenWidth, lastLight, false);
+    std::vector<uint32_t> shot(static_cast<size_t>(layout.width) * layout.height);
+    std::string why;
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.data(), layout.width * 4) != 0)
+      std::fprintf(stderr, "halyard-phone: cannot read the window back: %s\n", SDL_GetError());
+    else if (!o.savePng(o.shotFile, layout.width, layout.height, shot.data(), &why))
+      std::fprintf(stderr, "halyard-phone: cannot write %s: %s\n", o.shotFile.c_str(), why.c_str());
   }
   SDL_StopTextInput();
+  if (chrome) SDL_DestroyTexture(chrome);
   SDL_DestroyTexture(texture);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);

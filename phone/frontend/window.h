@@ -27,6 +27,12 @@ struct WindowOptions {
   // Copies the screen when it changed since `generation`; runs on the phone
   // side (through the kernel's inbox). Returns false when nothing changed.
   std::function<bool(uint64_t* generation, uint32_t* pixels)> fetchScreen;
+  // When set, the window's last frame is written to this PNG file as the
+  // window closes (savePng gets B,G,R,X pixels, top-down).
+  std::string shotFile;
+  std::function<bool(const std::string& file, int width, int height, const uint32_t* pixels,
+                     std::string* error)>
+      savePng;
 };
 
 // True when a display is there to open a window on.

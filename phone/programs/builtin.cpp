@@ -22,6 +22,7 @@ const ProgramEntryOf* BuiltinProgramTable() {
       {u"\\Windows\\stubborn.exe", StubbornMain},
       {u"\\Windows\\dialogs.exe", DialogsMain},
       {kKeyLockPath, KeyLockMain},
+      {kAlertPath, AlertMain},
       {nullptr, nullptr},
   };
   return table;

@@ -22,6 +22,7 @@ int SolitaireMain(HINSTANCE instance, LPWSTR cmdLine);  // \Windows\solitaire.ex
 int StubbornMain(HINSTANCE instance, LPWSTR cmdLine);   // \Windows\stubborn.exe
 int DialogsMain(HINSTANCE instance, LPWSTR cmdLine);    // \Windows\dialogs.exe
 int KeyLockMain(HINSTANCE instance, LPWSTR cmdLine);    // \Windows\keylock.exe
+int AlertMain(HINSTANCE instance, LPWSTR cmdLine);      // \Windows\alert.exe
 
 struct ProgramEntryOf {
   const char16_t* path;
@@ -54,5 +55,9 @@ constexpr const char16_t* kKeyLockPath = u"\\Windows\\keylock.exe";
 constexpr const char16_t* kDialerClass = u"MSCDial";
 constexpr const char16_t* kContactsClass = u"MSContactsUI";
 constexpr const char16_t* kCardClass = u"CONTACTS_SUMMARY_CARD";
+// The system alert (the script's `alert "TEXT"`): a parentless "Dialog"
+// with an empty title; its command line is the text.
+constexpr const char16_t* kAlertClass = u"Dialog";
+constexpr const char16_t* kAlertPath = u"\\Windows\\alert.exe";
 
 }  // namespace phone::programs

@@ -3,21 +3,39 @@
 // runs the Start launch line on the left soft key, opens Contacts on the
 // right one, the dialer on a digit and the phone on Talk, and tells Halyard
 // when it has been in front for a second.
+//
+// It shows a quiet background (a soft gradient from the scheme's caption
+// colour), a large clock with the date under it, and its soft-key bar
+// "Start" / "Contacts". Like the tray it looks at the clock and the scheme
+// once a second and repaints only when what it shows changed.
 #include <windows.h>
 
 #include <memory>
 
+#include "phone/programs/look.h"
 #include "phone/programs/programs.h"
 
 namespace phone::programs {
 namespace {
 
+namespace lk = look;
+
 constexpr UINT_PTR kSettledTimer = 1;
 constexpr UINT_PTR kClockTimer = 2;
 constexpr int kHomeHotkeyId = 1;
 
+// What a paint showed; the clock timer compares it with the present.
+struct Shown {
+  WCHAR time[16];   // "3:59"
+  WCHAR marker[8];  // "PM"
+  WCHAR date[64];   // "Thursday, June 5"
+  COLORREF caption;
+  COLORREF window;
+};
+
 struct Home {
   HWND hwnd = NULL;
+  Shown shown = {};
   // Keys whose press this window saw: it acts at the release, so that the
   // program it starts does not get half a key.
   bool pressed[256] = {};
@@ -69,6 +87,92 @@ void OnKeyUp(HWND hwnd, UINT vk) {
   }
 }
 
+void Observe(Shown* s) {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  if (!GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, TEXT("h:mm"), s->time, 16)) s->time[0] = 0;
+  if (!GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, TEXT("tt"), s->marker, 8)) s->marker[0] = 0;
+  if (!GetDateFormatW(LOCALE_USER_DEFAULT, 0, &st, TEXT("dddd, MMMM d"), s->date, 64)) s->date[0] = 0;
+  s->caption = GetSysColor(COLOR_ACTIVECAPTION);
+  s->window = GetSysColor(COLOR_WINDOW);
+}
+
+bool Same(const Shown& a, const Shown& b) {
+  return lstrcmpW(a.time, b.time) == 0 && lstrcmpW(a.marker, b.marker) == 0 &&
+         lstrcmpW(a.date, b.date) == 0 && a.caption == b.caption && a.window == b.window;
+}
+
+// Just after the wall clock's next second, so the minute shows as it turns.
+void ArmClock(HWND hwnd) {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  SetTimer(hwnd, kClockTimer, 1000 - st.wMilliseconds + 1, NULL);
+}
+
+COLORREF Mix(COLORREF a, COLORREF b, int num, int den) {
+  auto m = [num, den](int x, int y) { return x + (y - x) * num / den; };
+  return RGB(m(GetRValue(a), GetRValue(b)), m(GetGValue(a), GetGValue(b)), m(GetBValue(a), GetBValue(b)));
+}
+
+int TextWidth(HDC hdc, LPCWSTR text) {
+  RECT r = {0, 0, 4096, 256};
+  DrawTextW(hdc, text, -1, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+  return r.right - r.left;
+}
+
+void PaintHome(Home* home, HDC hdc) {
+  Shown s;
+  Observe(&s);
+  home->shown = s;
+  RECT r;
+  GetClientRect(home->hwnd, &r);
+  int tray = lk::TrayHeight();
+  // A pale wash of the caption colour, a little deeper towards the bottom.
+  COLORREF top = Mix(s.window, s.caption, 1, 10);
+  COLORREF bottom = Mix(s.window, s.caption, 2, 5);
+  lk::VerticalGradient(hdc, r, top, bottom);
+  COLORREF ink = lk::Darker(s.caption, 3, 4);
+  SetBkMode(hdc, TRANSPARENT);
+
+  // The clock: the hours and minutes large, the marker small beside them.
+  int clockPx = tray * 7 / 4;
+  int markPx = lk::BodyFontHeight();
+  HFONT big = lk::MakeFont(clockPx, true);
+  HFONT small = lk::MakeFont(markPx, true);
+  HFONT date = lk::MakeFont(lk::BodyFontHeight(), false);
+  HGDIOBJ old = SelectObject(hdc, big);
+  int timeW = TextWidth(hdc, s.time);
+  SelectObject(hdc, small);
+  int markW = s.marker[0] ? TextWidth(hdc, s.marker) : 0;
+  int gap = s.marker[0] ? tray / 6 + 1 : 0;
+  int x = (r.right - r.left - timeW - gap - markW) / 2;
+  int y = r.top + tray * 3 / 4;
+  SetTextColor(hdc, ink);
+  SelectObject(hdc, big);
+  TEXTMETRICW tm = {};
+  GetTextMetricsW(hdc, &tm);
+  RECT timeRect = {x, y, x + timeW, y + tm.tmHeight};
+  DrawTextW(hdc, s.time, -1, &timeRect, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(hdc, small);
+  // The marker sits on the digits' cap line.
+  int capTop = y + tm.tmAscent - clockPx * 3 / 4;
+  RECT markRect = {x + timeW + gap, capTop - markPx / 4, r.right, capTop + markPx * 2};
+  DrawTextW(hdc, s.marker, -1, &markRect, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+
+  // A thin rule, then the date.
+  int ruleY = y + tm.tmHeight + tray / 5;
+  RECT rule = {r.left + tray, ruleY, r.right - tray, ruleY + 1};
+  lk::FillSolid(hdc, rule, Mix(top, ink, 1, 4));
+  SelectObject(hdc, date);
+  SetTextColor(hdc, Mix(ink, s.window, 1, 4));
+  RECT dateRect = {r.left + 4, ruleY + tray / 4, r.right - 4, ruleY + tray / 4 + tray};
+  DrawTextW(hdc, s.date, -1, &dateRect, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(hdc, old);
+  DeleteObject(big);
+  DeleteObject(small);
+  DeleteObject(date);
+}
+
 LRESULT CALLBACK HomeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Home* home = HomeOf(hwnd);
   switch (msg) {
@@ -76,7 +180,7 @@ LRESULT CALLBACK HomeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
       RegisterHotKey(hwnd, kHomeHotkeyId, MOD_WIN, VK_LWIN);
-      SetTimer(hwnd, kClockTimer, 10000, NULL);
+      ArmClock(hwnd);
       return 0;
     }
     case WM_ACTIVATE:
@@ -97,7 +201,19 @@ LRESULT CALLBACK HomeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           if (halyard) PostMessageW(halyard, kHomeSettledMessage, 0, 0);
         }
       } else if (wParam == kClockTimer) {
-        InvalidateRect(hwnd, NULL, FALSE);
+        if (home) {
+          Shown now;
+          Observe(&now);
+          if (!Same(now, home->shown)) {
+            InvalidateRect(hwnd, NULL, FALSE);
+            // A new scheme: the soft-key bar follows it too.
+            if (now.caption != home->shown.caption) {
+              HWND bar = lk::SoftKeyBarOf(hwnd);
+              if (bar) InvalidateRect(bar, NULL, FALSE);
+            }
+          }
+        }
+        ArmClock(hwnd);
       }
       return 0;
     case WM_KEYDOWN:
@@ -112,11 +228,17 @@ LRESULT CALLBACK HomeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HOTKEY:
       // Home: the shell brings this window forward at the key's release.
       return 0;
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers every pixel
     case WM_PAINT: {
-      // The background, the date, the large clock and the soft-key bar are
-      // drawn here once the drawing code is in.
       PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
+      HDC hdc = BeginPaint(hwnd, &ps);
+      if (hdc && home) {
+        lk::Buffer buffer;
+        lk::BeginBuffer(hwnd, hdc, &buffer);
+        PaintHome(home, buffer.dc);
+        lk::EndBuffer(&buffer);
+      }
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -184,6 +306,9 @@ int HomeMain(HINSTANCE instance, LPWSTR) {
   if (!home->hwnd) {
     return 1;
   }
+  // Its soft keys are its own keys (it acts on them itself); the bar only
+  // shows what they do.
+  lk::CreateSoftKeyBar(home->hwnd, TEXT("Start"), TEXT("Contacts"));
   MSG msg;
   while (GetMessageW(&msg, NULL, 0, 0) > 0) {
     TranslateMessage(&msg);

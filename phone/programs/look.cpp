@@ -17,37 +17,6 @@ SoftKeys* SoftKeysOf(HWND bar) {
 
 void CopyLabel(LPWSTR dst, LPCWSTR src) { lstrcpynW(dst, src ? src : TEXT(""), 32); }
 
-COLORREF Darker(COLORREF c, int num, int den) {
-  return RGB(GetRValue(c) * num / den, GetGValue(c) * num / den, GetBValue(c) * num / den);
-}
-
-COLORREF Lighter(COLORREF c, int num, int den) {
-  auto up = [num, den](int v) { return v + (255 - v) * num / den; };
-  return RGB(up(GetRValue(c)), up(GetGValue(c)), up(GetBValue(c)));
-}
-
-void FillSolid(HDC hdc, const RECT& r, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(hdc, &r, brush);
-  DeleteObject(brush);
-}
-
-void VerticalGradient(HDC hdc, const RECT& r, COLORREF top, COLORREF bottom) {
-  TRIVERTEX v[2] = {};
-  v[0].x = r.left;
-  v[0].y = r.top;
-  v[0].Red = static_cast<COLOR16>(GetRValue(top) << 8);
-  v[0].Green = static_cast<COLOR16>(GetGValue(top) << 8);
-  v[0].Blue = static_cast<COLOR16>(GetBValue(top) << 8);
-  v[1].x = r.right;
-  v[1].y = r.bottom;
-  v[1].Red = static_cast<COLOR16>(GetRValue(bottom) << 8);
-  v[1].Green = static_cast<COLOR16>(GetGValue(bottom) << 8);
-  v[1].Blue = static_cast<COLOR16>(GetBValue(bottom) << 8);
-  GRADIENT_RECT g = {0, 1};
-  GradientFill(hdc, v, 2, &g, 1, GRADIENT_FILL_RECT_V);
-}
-
 void PaintSoftKeys(HWND bar, HDC hdc) {
   RECT r;
   GetClientRect(bar, &r);
@@ -86,7 +55,12 @@ LRESULT CALLBACK SoftKeyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) PaintSoftKeys(hwnd, hdc);
+      if (hdc) {
+        Buffer buffer;
+        BeginBuffer(hwnd, hdc, &buffer);
+        PaintSoftKeys(hwnd, buffer.dc);
+        EndBuffer(&buffer);
+      }
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -256,6 +230,63 @@ void SetSoftKeys(HWND app, LPCWSTR leftKey, LPCWSTR rightKey) {
 }
 
 // ================================================================ drawing
+
+COLORREF Darker(COLORREF c, int num, int den) {
+  return RGB(GetRValue(c) * num / den, GetGValue(c) * num / den, GetBValue(c) * num / den);
+}
+
+COLORREF Lighter(COLORREF c, int num, int den) {
+  auto up = [num, den](int v) { return v + (255 - v) * num / den; };
+  return RGB(up(GetRValue(c)), up(GetGValue(c)), up(GetBValue(c)));
+}
+
+void FillSolid(HDC hdc, const RECT& r, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(hdc, &r, brush);
+  DeleteObject(brush);
+}
+
+void VerticalGradient(HDC hdc, const RECT& r, COLORREF top, COLORREF bottom) {
+  TRIVERTEX v[2] = {};
+  v[0].x = r.left;
+  v[0].y = r.top;
+  v[0].Red = static_cast<COLOR16>(GetRValue(top) << 8);
+  v[0].Green = static_cast<COLOR16>(GetGValue(top) << 8);
+  v[0].Blue = static_cast<COLOR16>(GetBValue(top) << 8);
+  v[1].x = r.right;
+  v[1].y = r.bottom;
+  v[1].Red = static_cast<COLOR16>(GetRValue(bottom) << 8);
+  v[1].Green = static_cast<COLOR16>(GetGValue(bottom) << 8);
+  v[1].Blue = static_cast<COLOR16>(GetBValue(bottom) << 8);
+  GRADIENT_RECT g = {0, 1};
+  GradientFill(hdc, v, 2, &g, 1, GRADIENT_FILL_RECT_V);
+}
+
+void BeginBuffer(HWND hwnd, HDC target, Buffer* b) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  b->target = target;
+  b->width = r.right - r.left;
+  b->height = r.bottom - r.top;
+  b->dc = CreateCompatibleDC(target);
+  b->bitmap = b->dc ? CreateCompatibleBitmap(target, b->width, b->height) : NULL;
+  if (!b->bitmap) {
+    if (b->dc) DeleteDC(b->dc);
+    b->dc = target;
+    b->oldBitmap = NULL;
+    return;
+  }
+  b->oldBitmap = SelectObject(b->dc, b->bitmap);
+}
+
+void EndBuffer(Buffer* b) {
+  if (b->dc == b->target) return;
+  BitBlt(b->target, 0, 0, b->width, b->height, b->dc, 0, 0, SRCCOPY);
+  SelectObject(b->dc, b->oldBitmap);
+  DeleteObject(b->bitmap);
+  DeleteDC(b->dc);
+  b->dc = b->target;
+}
 
 void PaintFrame(HDC hdc, HWND app, LPCWSTR title) {
   RECT r;

@@ -62,6 +62,30 @@ void PaintFrame(HDC hdc, HWND app, LPCWSTR title);
 // Text in the content area: centred lines (\n breaks), dark grey.
 void PaintCenteredText(HDC hdc, const RECT& area, LPCWSTR text, int pixelHeight, bool bold);
 
+// Colours mixed from the scheme: Darker keeps num/den of each channel,
+// Lighter goes num/den of the way to white.
+COLORREF Darker(COLORREF c, int num, int den);
+COLORREF Lighter(COLORREF c, int num, int den);
+void FillSolid(HDC hdc, const RECT& r, COLORREF color);
+// top at r.top, bottom (almost) at r.bottom, as GradientFill runs.
+void VerticalGradient(HDC hdc, const RECT& r, COLORREF top, COLORREF bottom);
+
+// Painting off screen: a memory DC as large as the window's client area,
+// drawn in client coordinates and copied onto the window in one go, so that
+// nobody looking at the screen (the front-end, a screenshot) ever sees half
+// a frame. EndBuffer copies and frees everything BeginBuffer made; when the
+// memory cannot be had, dc is the window's own DC and nothing is copied.
+struct Buffer {
+  HDC dc;
+  HDC target;
+  HBITMAP bitmap;
+  HGDIOBJ oldBitmap;
+  int width;
+  int height;
+};
+void BeginBuffer(HWND hwnd, HDC target, Buffer* buffer);
+void EndBuffer(Buffer* buffer);
+
 // A numbered list: rows of (number) text, the selected one on the
 // highlight. first is the row drawn at the top (scrolling).
 struct ListRow {

@@ -100,29 +100,8 @@ std::optional<uint8_t> VirtualKey(std::string_view text) {
     return std::nullopt;
   }
   // A number, decimal or 0x hex, 1-254.
-  unsigned value = 0;
-  size_t i = 0;
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    i = 2;
-  }
-  if (i >= text.size()) return std::nullopt;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return std::nullopt;
-    value = value * base + d;
-    if (value > 254) return std::nullopt;
-  }
-  if (value < 1) return std::nullopt;
+  uint64_t value = 0;
+  if (!ParseUnsigned(text, 254, &value) || value < 1) return std::nullopt;
   return static_cast<uint8_t>(value);
 }
 

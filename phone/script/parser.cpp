@@ -96,33 +96,6 @@ bool Lower(std::string_view a, const char* b) {
   return true;
 }
 
-bool ParseUnsigned(std::string_view s, uint64_t max, uint64_t* out, bool hexDefault = false) {
-  int base = hexDefault ? 16 : 10;
-  size_t i = 0;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    base = 16;
-    i = 2;
-  }
-  if (i >= s.size()) return false;
-  uint64_t v = 0;
-  for (; i < s.size(); ++i) {
-    char c = s[i];
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else
-      return false;
-    if (static_cast<uint64_t>(d) > max || v > (max - d) / base) return false;
-    v = v * base + d;
-  }
-  *out = v;
-  return true;
-}
-
 bool ParseSigned(std::string_view s, int64_t min, int64_t max, int64_t* out) {
   bool neg = !s.empty() && s[0] == '-';
   uint64_t v;
@@ -611,6 +584,33 @@ class LineParser {
 };
 
 }  // namespace
+
+bool ParseUnsigned(std::string_view s, uint64_t max, uint64_t* out, bool hexDefault) {
+  int base = hexDefault ? 16 : 10;
+  size_t i = 0;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    i = 2;
+  }
+  if (i >= s.size()) return false;
+  uint64_t v = 0;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
+    if (static_cast<uint64_t>(d) > max || v > (max - d) / base) return false;
+    v = v * base + d;
+  }
+  *out = v;
+  return true;
+}
 
 bool IsCheck(Op op) {
   switch (op) {

@@ -118,6 +118,12 @@ const std::map<Op, Handler>& Handlers() {
        }},
       {Op::Screenshot,
        [](const Command& c, Context&) { return Carried(harness::Screenshot(U8(c.path))); }},
+      // The system alert: a program of its own shows the text (its command
+      // line, verbatim) in a parentless "Dialog", in front.
+      {Op::Alert,
+       [](const Command& c, Context&) {
+         return Carried(harness::Launch(u"\\Windows\\alert.exe", c.text));
+       }},
   };
   return handlers;
 }
@@ -127,9 +133,7 @@ const std::map<Op, Handler>& Handlers() {
 // "not available" as a failed check until the part fills in its handler
 // here (or moves it to the table above).
 const std::map<Op, Handler>& LaterHandlers() {
-  static const std::map<Op, Handler> later = {
-      {Op::Alert, [](const Command& c, Context&) { return std::optional<Check>(NotAvailable(c)); }},
-  };
+  static const std::map<Op, Handler> later = {};
   return later;
 }
 

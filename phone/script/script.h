@@ -132,6 +132,11 @@ const char* KeyName(uint8_t vk);  // null when vk is no phone key
 // A VK_ name (VK_F1, VK_TSOFT1, VK_LWIN, ...) or a number 1-254.
 std::optional<uint8_t> VirtualKey(std::string_view text);
 
+// A whole unsigned number of at most max: decimal, or hexadecimal with 0x
+// (or without it when hexDefault). The parser's numbers and the numeric
+// virtual keys read the same way.
+bool ParseUnsigned(std::string_view text, uint64_t max, uint64_t* out, bool hexDefault = false);
+
 // True for a check (its result counts in the summary).
 bool IsCheck(Op op);
 

@@ -12,6 +12,8 @@
 #include "phone/phone.h"
 #include "phone/programs/programs.h"
 #include "test_programs.h"
+#include "device/device.h"
+#include "kernel/kernel.h"
 #include "user/user.h"
 
 namespace h = phone::harness;
@@ -445,6 +447,25 @@ TEST_F(Phone, SplitsTheStartLaunchLine) {
   ASSERT_TRUE(phone::programs::SplitLaunchLine(u"appman.exe -s BootApps", program, 8, params, 4));
   EXPECT_EQ(std::u16string(program), u"\\Window");
   EXPECT_EQ(std::u16string(params), u"-s ");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhoneBacklight, APhysicalKeyLightsTheScreenAgainAndAnInjectedOneDoesNot) {
+  std::string error;
+  ASSERT_TRUE(h::Boot({}, &error)) << error;
+  // The image's battery timeout is 10 seconds.
+  h::Wait(11000);
+  EXPECT_NE(device::BacklightState(kern::NowUs()), device::Backlight::On);
+  h::Inject(VK_F8, phone::script::InjectAction::Tap);
+  h::Wait(10);
+  EXPECT_NE(device::BacklightState(kern::NowUs()), device::Backlight::On);
+  h::Press(VK_F8, 60);
+  h::Wait(10);
+  EXPECT_EQ(device::BacklightState(kern::NowUs()), device::Backlight::On);
+  h::Shutdown();
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(Runner, CommandsThatCannotBeCarriedOutCountAsFailed) {
       "launch \"\\Windows\\nothing.exe\"\n"
       "file delete \"\\No Such Folder\"\n"
       "expect text class=Notes \"x\"\n"
-      "alert \"Hello\"\n"
+      "file attrib \"\\Nothing\" 2\n"
       "wait-until window class=NeverThere visible timeout 300\n");
   EXPECT_EQ(o.result.passed, 0) << o.text;
   EXPECT_EQ(o.result.failed, 5) << o.text;
@@ -115,7 +115,7 @@ TEST_F(Runner, CommandsThatCannotBeCarriedOutCountAsFailed) {
       << o.text;
   EXPECT_NE(o.text.find("FAIL line 3: expected text class=Notes \"x\", got no window of that class"), std::string::npos)
       << o.text;
-  EXPECT_NE(o.text.find("FAIL line 4: expected alert \"Hello\", got not available"), std::string::npos)
+  EXPECT_NE(o.text.find("FAIL line 4: expected file attrib \"\\Nothing\" 0x2 to succeed"), std::string::npos)
       << o.text;
   EXPECT_NE(o.text.find("FAIL line 5: expected window class=NeverThere visible, got absent (waited 300 ms)"),
             std::string::npos)
