@@ -238,8 +238,6 @@ void DeliverLateDestroys(const std::shared_ptr<Queue>& q) {
 // ---------------------------------------------------------------- hooks
 namespace {
 
-int g_generation = 0;
-
 // Destroys, without messages, every window a predicate picks. A window whose
 // destruction was cut short (its thread ended inside WM_DESTROY) is freed here.
 template <class Pick>
@@ -295,7 +293,6 @@ void ProcessGone(DWORD pid) {
 }  // namespace
 
 void Init() {
-  int gen = ++g_generation;
   State& s = S();
   s.windows.clear();
   s.z.Clear();
@@ -310,12 +307,14 @@ void Init() {
   ResetActivation();
   ResetMessages();
   gdi::SetGeometryProvider(&WindowGeometryFor);
-  kern::OnThreadExit([gen](DWORD tid) {
-    if (gen == g_generation) ThreadGone(tid);
-  });
-  kern::OnProcessExit(10, [gen](DWORD pid) {
-    if (gen == g_generation) ProcessGone(pid);
-  });
+  // The kernel keeps its hooks across boots: install them once; they act on
+  // whatever the current boot's state is.
+  static bool hooksInstalled = false;
+  if (!hooksInstalled) {
+    hooksInstalled = true;
+    kern::OnThreadExit([](DWORD tid) { ThreadGone(tid); });
+    kern::OnProcessExit(10, [](DWORD pid) { ProcessGone(pid); });
+  }
 }
 
 // ---------------------------------------------------------------- checks
