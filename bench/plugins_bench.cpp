@@ -6,63 +6,19 @@
 // phone is not counted.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <functional>
-
+#include "bench/bench_phone.h"
 #include "device/device.h"
 #include "draw/antialias.h"
 #include "draw/draw.h"
 #include "gdi/gdi.h"
-#include "gdi/resource_table.h"
-#include "kernel/config.h"
-#include "kernel/kernel.h"
 #include "plugins/plugins.h"
 #include "registry/registry.h"
-#include "user/user.h"
-
-extern "C++" const gdi::ResourceTable* HalyardResources();
 
 namespace {
 
-struct Runner {
-  DWORD tid = 0;
-  bool ready = false;
-  bool busy = false;
-  bool stop = false;
-  std::function<void()> setUp;
-  std::function<void()> op;
-  double seconds = 0;
-} g_runner;
-
-FontSetRecord g_fonts;
 PluginState g_state;
 DrawSurface g_bar;
 RECT g_pageRect;
-
-// What start-up and a dispatch have set up when a page draws.
-void SetUpDispatch(HINSTANCE instance) {
-  StartupArgs.instance = instance;
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = instance;
-  wc.lpszClassName = u"tray";
-  RegisterClassW(&wc);
-  HWND tray = CreateWindowExW(0, u"tray", u"tray", WS_POPUP, 0, 0, 240, 26, nullptr, nullptr,
-                              instance, nullptr);
-  ShowWindow(tray, SW_SHOWNA);
-  ScreenDC = GetDC(nullptr);
-  static const int kWeights[4] = {400, 400, 600, 800};
-  for (int i = 0; i < 4; ++i) {
-    LOGFONTW lf{};
-    lf.lfHeight = -((11 + i) * 96) / 100;
-    lf.lfWeight = kWeights[i];
-    lf.lfQuality = CLEARTYPE_QUALITY;
-    g_fonts.font[i] = CreateFontIndirectW(&lf);
-  }
-  FontSet = &g_fonts;
-  AlphaBlendProc = AlphaBlend;
-  GetBarBackground();
-}
 
 // The host's records as RunPluginHost makes them, on the given page.
 void SetUpHost(int page) {
@@ -83,60 +39,21 @@ void SetUpHost(int page) {
   CreateDrawSurface(ScreenDC, 240, h, &g_bar);
 }
 
-int BenchEntry(HINSTANCE instance, LPWSTR) {
-  SetUpDispatch(instance);
-  if (g_runner.setUp) g_runner.setUp();
-  g_runner.tid = kern::CurrentThread();
-  g_runner.ready = true;
-  for (;;) {
-    kern::Block(kern::kNever);
-    if (g_runner.stop) break;
-    if (!g_runner.busy) continue;
-    auto t0 = std::chrono::steady_clock::now();
-    g_runner.op();
-    g_runner.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    g_runner.busy = false;
-  }
-  return 0;
-}
-
 void RunBench(benchmark::State& state, std::function<void()> setUp, std::function<void()> op) {
-  kern::DeviceConfig config;
-  kern::ApplyProfile("qvga", &config);
-  kern::Config() = config;
-  kern::Init(kern::ClockMode::Virtual);
-  kern::SetDebugSink([](const std::string&) {});
-  registry::Reset();
-  device::Reset();
-  device::Boot();
-  device::SetBattery(76, 1, 287);
-  device::SetMemory(32768, 8192);
-  gdi::InitScreen();
-  user::Init();
-  kern::ProgramSpec spec;
-  spec.entry = BenchEntry;
-  spec.resources = HalyardResources();
-  kern::RegisterProgram(u"\\Windows\\pluginbench.exe", spec);
-  g_runner = Runner{};
-  g_runner.setUp = std::move(setUp);
-  g_runner.op = std::move(op);
-  kern::StartProcess(u"\\Windows\\pluginbench.exe", u"");
-  kern::RunUntil([] { return g_runner.ready; }, 10000);
-  for (auto _ : state) {
-    g_runner.busy = true;
-    kern::Post([] { kern::Wake(g_runner.tid); });
-    kern::RunUntil([] { return !g_runner.busy; }, 10000);
-    state.SetIterationTime(g_runner.seconds);
-  }
-  g_runner.stop = true;
-  kern::Post([] { kern::Wake(g_runner.tid); });
-  kern::RunUntilIdle();
-  kern::Shutdown();
-  kern::SetDebugSink(nullptr);
-  kern::UnregisterPrograms();
-  registry::Reset();
-  device::Reset();
+  benchphone::BenchPhone phone;
+  phone.program = u"\\Windows\\pluginbench.exe";
+  phone.bootServices = [] {
+    registry::Reset();
+    device::Reset();
+    device::Boot();
+    device::SetBattery(76, 1, 287);
+    device::SetMemory(32768, 8192);
+  };
+  phone.resetServices = [] {
+    registry::Reset();
+    device::Reset();
+  };
+  benchphone::RunBench(state, phone, std::move(setUp), std::move(op));
 }
 
 void FillPage() {

@@ -219,13 +219,10 @@ void Paint(Calculator* c, HDC hdc) {
 LRESULT CALLBACK CalcProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Calculator* c = CalcOf(hwnd);
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      c = static_cast<Calculator*>(cs->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
+    case WM_CREATE:
+      c = look::KeepCreateParams<Calculator>(hwnd, lParam);
       c->hwnd = hwnd;
       return 0;
-    }
     case WM_HIBERNATE:
       if (c && c->tape) {
         LocalFree(c->tape);
@@ -263,20 +260,11 @@ LRESULT CALLBACK CalcProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       InvalidateRect(hwnd, NULL, FALSE);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && c) Paint(c, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case WM_PAINT:
+      look::PaintWindow(hwnd, c, Paint);
       return 0;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return look::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

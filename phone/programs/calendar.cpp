@@ -120,13 +120,10 @@ void Paint(Calendar* cal, HDC hdc) {
 LRESULT CALLBACK CalendarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Calendar* cal = CalendarOf(hwnd);
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      cal = static_cast<Calendar*>(cs->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cal));
+    case WM_CREATE:
+      cal = look::KeepCreateParams<Calendar>(hwnd, lParam);
       cal->hwnd = hwnd;
       return 0;
-    }
     case WM_HIBERNATE:
       if (cal && cal->cache) {
         LocalFree(cal->cache);
@@ -152,20 +149,11 @@ LRESULT CALLBACK CalendarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         InvalidateRect(hwnd, NULL, FALSE);
       }
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && cal) Paint(cal, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case WM_PAINT:
+      look::PaintWindow(hwnd, cal, Paint);
       return 0;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return look::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

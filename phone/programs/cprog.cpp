@@ -274,8 +274,7 @@ LRESULT CALLBACK PhoneProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   switch (msg) {
     case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+      lk::KeepCreateParams(hwnd, lParam);
       return 0;
     }
     case WM_HOTKEY:
@@ -326,27 +325,15 @@ LRESULT CALLBACK PhoneProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYUP:
       if (app && lk::TakeRelease(&app->keys, wParam)) OnKeyUp(app, wParam);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;  // the paint covers every pixel
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && app) {
-        lk::Buffer buffer;
-        lk::BeginBuffer(hwnd, hdc, &buffer);
-        Paint(app, buffer.dc);
-        lk::EndBuffer(&buffer);
-      }
-      EndPaint(hwnd, &ps);
+    case WM_PAINT:
+      lk::PaintWindowBuffered(hwnd, app, Paint);
       return 0;
-    }
     case WM_DESTROY:
       KillTimer(hwnd, kCallTimer);
       UnregisterHotKey(hwnd, kEndHotkeyId);
-      PostQuitMessage(0);
-      return 0;
+      break;  // and the program ends (DefAppWindowProc)
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return lk::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
@@ -362,13 +349,7 @@ int PhoneMain(HINSTANCE instance, LPWSTR) {
   lk::ClearHandOvers(kPhoneClass);
   // The program's state, freed however the process ends.
   auto app = std::make_unique<PhoneApp>();
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = PhoneProc;
-  wc.hInstance = instance;
-  wc.lpszClassName = kPhoneClass;
-  if (!RegisterClassW(&wc)) {
-    return 1;
-  }
+  if (!lk::RegisterAppClass(instance, kPhoneClass, PhoneProc)) return 1;
   RECT r = lk::AppRect();
   app->hwnd = CreateWindowExW(0, kPhoneClass, TEXT("Phone"), WS_POPUP, r.left, r.top, r.right - r.left,
                               r.bottom - r.top, NULL, NULL, instance, app.get());

@@ -58,13 +58,10 @@ void Paint(Settings* s, HDC hdc) {
 LRESULT CALLBACK SettingsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Settings* s = SettingsOf(hwnd);
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      s = static_cast<Settings*>(cs->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+    case WM_CREATE:
+      s = look::KeepCreateParams<Settings>(hwnd, lParam);
       s->hwnd = hwnd;
       return 0;
-    }
     case WM_KEYDOWN:
       if (!s) return 0;
       look::NotePress(&s->keys, wParam);
@@ -88,20 +85,11 @@ LRESULT CALLBACK SettingsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
       }
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && s) Paint(s, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case WM_PAINT:
+      look::PaintWindow(hwnd, s, Paint);
       return 0;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return look::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

@@ -69,11 +69,9 @@ void PaintBox(HWND box, HDC hdc) {
 LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Dialogs* d = reinterpret_cast<Dialogs*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    case WM_CREATE:
+      look::KeepCreateParams(hwnd, lParam);
       return 0;
-    }
     case WM_KEYDOWN:
       if (d) look::NotePress(&d->boxKeys, wParam);
       return 0;
@@ -84,13 +82,9 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) PaintBox(hwnd, hdc);
-      EndPaint(hwnd, &ps);
+    case WM_PAINT:
+      look::PaintWindow(hwnd, [hwnd](HDC hdc) { PaintBox(hwnd, hdc); });
       return 0;
-    }
     case WM_DESTROY:
       if (d && d->box == hwnd) d->box = NULL;
       return 0;
@@ -101,13 +95,10 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK DialogsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Dialogs* d = DialogsOf(hwnd);
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      d = static_cast<Dialogs*>(cs->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(d));
+    case WM_CREATE:
+      d = look::KeepCreateParams<Dialogs>(hwnd, lParam);
       d->hwnd = hwnd;
       return 0;
-    }
     case WM_KEYDOWN:
       if (d) look::NotePress(&d->keys, wParam);
       return 0;
@@ -118,23 +109,14 @@ LRESULT CALLBACK DialogsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       else if (wParam == VK_TSOFT1)
         ShowBox(d);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) {
+    case WM_PAINT:
+      look::PaintWindow(hwnd, [hwnd](HDC hdc) {
         look::PaintFrame(hdc, hwnd, TEXT("Dialogs"));
         look::PaintCenteredText(hdc, look::ContentRect(hwnd), TEXT("Dialogs"), look::BodyFontHeight(), false);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+      });
       return 0;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return look::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

@@ -177,8 +177,7 @@ LRESULT CALLBACK HomeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Home* home = HomeOf(hwnd);
   switch (msg) {
     case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+      lk::KeepCreateParams(hwnd, lParam);
       RegisterHotKey(hwnd, kHomeHotkeyId, MOD_WIN, VK_LWIN);
       ArmClock(hwnd);
       return 0;
@@ -228,28 +227,16 @@ LRESULT CALLBACK HomeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HOTKEY:
       // Home: the shell brings this window forward at the key's release.
       return 0;
-    case WM_ERASEBKGND:
-      return 1;  // the paint covers every pixel
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && home) {
-        lk::Buffer buffer;
-        lk::BeginBuffer(hwnd, hdc, &buffer);
-        PaintHome(home, buffer.dc);
-        lk::EndBuffer(&buffer);
-      }
-      EndPaint(hwnd, &ps);
+    case WM_PAINT:
+      lk::PaintWindowBuffered(hwnd, home, PaintHome);
       return 0;
-    }
     case WM_DESTROY:
       KillTimer(hwnd, kSettledTimer);
       KillTimer(hwnd, kClockTimer);
       UnregisterHotKey(hwnd, kHomeHotkeyId);
-      PostQuitMessage(0);
-      return 0;
+      break;  // and the program ends (DefAppWindowProc)
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return lk::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
@@ -290,13 +277,7 @@ BOOL SplitLaunchLine(LPCWSTR line, LPWSTR program, int programSize, LPWSTR param
 int HomeMain(HINSTANCE instance, LPWSTR) {
   // The program's state, freed however the process ends.
   auto home = std::make_unique<Home>();
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = HomeProc;
-  wc.hInstance = instance;
-  wc.lpszClassName = kHomeClass;
-  if (!RegisterClassW(&wc)) {
-    return 1;
-  }
+  if (!lk::RegisterAppClass(instance, kHomeClass, HomeProc)) return 1;
   int width = GetSystemMetrics(SM_CXSCREEN);
   int height = GetSystemMetrics(SM_CYSCREEN);
   int tray = GetSystemMetrics(SM_CYCAPTION);

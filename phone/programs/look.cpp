@@ -446,6 +446,19 @@ void ForgetPresses(KeyPresses* keys) {
 
 int DigitOf(WPARAM vk) { return vk >= '1' && vk <= '9' ? static_cast<int>(vk - '0') : 0; }
 
+// ================================================================ window procedures
+
+LRESULT DefAppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers every pixel
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 // ================================================================ the loop
 
 int RunMessageLoop() {

@@ -55,6 +55,42 @@ HWND SoftKeyBarOf(HWND app);
 // Changes the labels (NULL or "" leaves a side empty) and redraws.
 void SetSoftKeys(HWND app, LPCWSTR leftKey, LPCWSTR rightKey);
 
+// ---------------------------------------------------------------- window procedures
+// On WM_CREATE: keeps the param CreateWindowExW was given (lpCreateParams)
+// as the window's GWLP_USERDATA, where its procedure finds it, and returns it.
+template <typename T = void>
+T* KeepCreateParams(HWND hwnd, LPARAM lParam) {
+  void* param = reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams;
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(param));
+  return static_cast<T*>(param);
+}
+
+// WM_PAINT: paint(hdc) between BeginPaint and EndPaint, when there is a DC.
+template <typename Paint>
+void PaintWindow(HWND hwnd, Paint paint) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  if (hdc) paint(hdc);
+  EndPaint(hwnd, &ps);
+}
+// The same for a window painted from its program's data: paint(data, hdc),
+// and nothing drawn while data is null (a message before WM_CREATE).
+template <typename T, typename Paint>
+void PaintWindow(HWND hwnd, T* data, Paint paint) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  if (hdc && data) paint(data, hdc);
+  EndPaint(hwnd, &ps);
+}
+// ... and drawn off screen (see Buffer), for windows that are on the screen
+// all the time.
+template <typename T, typename Paint>
+void PaintWindowBuffered(HWND hwnd, T* data, Paint paint);
+
+// The rest of an application's main window: it paints every pixel itself
+// (no background erase), and its end ends the program's message loop.
+LRESULT DefAppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // ---------------------------------------------------------------- drawing
 // White background and the title line with its text. Draws on the whole
 // client rectangle of the window.
@@ -85,6 +121,16 @@ struct Buffer {
 };
 void BeginBuffer(HWND hwnd, HDC target, Buffer* buffer);
 void EndBuffer(Buffer* buffer);
+
+template <typename T, typename Paint>
+void PaintWindowBuffered(HWND hwnd, T* data, Paint paint) {
+  PaintWindow(hwnd, data, [hwnd, &paint](T* d, HDC hdc) {
+    Buffer buffer;
+    BeginBuffer(hwnd, hdc, &buffer);
+    paint(d, buffer.dc);
+    EndBuffer(&buffer);
+  });
+}
 
 // A numbered list: rows of (number) text, the selected one on the
 // highlight. first is the row drawn at the top (scrolling).

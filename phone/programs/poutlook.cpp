@@ -126,11 +126,9 @@ void PaintList(Contacts* c, HDC hdc) {
 LRESULT CALLBACK CardProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Contacts* c = reinterpret_cast<Contacts*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    case WM_CREATE:
+      look::KeepCreateParams(hwnd, lParam);
       return 0;
-    }
     case WM_KEYDOWN:
       if (c) look::NotePress(&c->cardKeys, wParam);
       return 0;
@@ -143,13 +141,9 @@ LRESULT CALLBACK CardProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && c) PaintCard(c, hwnd, hdc);
-      EndPaint(hwnd, &ps);
+    case WM_PAINT:
+      look::PaintWindow(hwnd, c, [hwnd](Contacts* c, HDC hdc) { PaintCard(c, hwnd, hdc); });
       return 0;
-    }
     case WM_DESTROY:
       if (c && c->card == hwnd) c->card = NULL;
       return 0;
@@ -160,13 +154,10 @@ LRESULT CALLBACK CardProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK ContactsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Contacts* c = ContactsOf(hwnd);
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      c = static_cast<Contacts*>(cs->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
+    case WM_CREATE:
+      c = look::KeepCreateParams<Contacts>(hwnd, lParam);
       c->hwnd = hwnd;
       return 0;
-    }
     case WM_KEYDOWN:
       if (!c) return 0;
       look::NotePress(&c->keys, wParam);
@@ -184,20 +175,11 @@ LRESULT CALLBACK ContactsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       else if (wParam == VK_TTALK)
         Call(kContacts[c->selected].mobile);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && c) PaintList(c, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case WM_PAINT:
+      look::PaintWindow(hwnd, c, PaintList);
       return 0;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return look::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

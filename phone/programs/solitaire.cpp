@@ -164,13 +164,10 @@ void Paint(Solitaire* s, HDC hdc) {
 LRESULT CALLBACK SolitaireProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Solitaire* s = GameOf(hwnd);
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      s = static_cast<Solitaire*>(cs->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+    case WM_CREATE:
+      s = look::KeepCreateParams<Solitaire>(hwnd, lParam);
       s->hwnd = hwnd;
       return 0;
-    }
     case WM_HIBERNATE:
       if (s && s->faces) {
         LocalFree(s->faces);
@@ -189,20 +186,11 @@ LRESULT CALLBACK SolitaireProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         InvalidateRect(hwnd, NULL, FALSE);
       }
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && s) Paint(s, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case WM_PAINT:
+      look::PaintWindow(hwnd, s, Paint);
       return 0;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return look::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

@@ -189,8 +189,7 @@ LRESULT CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   switch (msg) {
     case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+      lk::KeepCreateParams(hwnd, lParam);
       ArmTimer(hwnd);
       return 0;
     }
@@ -202,26 +201,14 @@ LRESULT CALLBACK TrayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         ArmTimer(hwnd);
       }
       return 0;
-    case WM_ERASEBKGND:
-      return 1;  // the paint covers every pixel
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && tray) {
-        lk::Buffer buffer;
-        lk::BeginBuffer(hwnd, hdc, &buffer);
-        PaintTray(tray, buffer.dc);
-        lk::EndBuffer(&buffer);
-      }
-      EndPaint(hwnd, &ps);
+    case WM_PAINT:
+      lk::PaintWindowBuffered(hwnd, tray, PaintTray);
       return 0;
-    }
     case WM_DESTROY:
       KillTimer(hwnd, kLookTimer);
-      PostQuitMessage(0);
-      return 0;
+      break;  // and the program ends (DefAppWindowProc)
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return lk::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
@@ -233,13 +220,7 @@ int TrayMain(HINSTANCE instance, LPWSTR) {
   tray->height = GetSystemMetrics(SM_CYCAPTION);  // the tray's height
   tray->iconsChanged = RegisterWindowMessageW(shell::kTrayChangedMessage);
 
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = TrayProc;
-  wc.hInstance = instance;
-  wc.lpszClassName = kTrayClass;
-  if (!RegisterClassW(&wc)) {
-    return 1;
-  }
+  if (!lk::RegisterAppClass(instance, kTrayClass, TrayProc)) return 1;
   tray->hwnd = CreateWindowExW(WS_EX_TOPMOST, kTrayClass, TEXT("Tray"), WS_POPUP, 0, 0, tray->width,
                                tray->height, NULL, NULL, instance, tray.get());
   if (!tray->hwnd) {
