@@ -74,11 +74,9 @@ void Paint(Alert* alert, HDC hdc) {
 LRESULT CALLBACK AlertProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Alert* alert = AlertOf(hwnd);
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    case WM_CREATE:
+      lk::KeepCreateParams(hwnd, lParam);
       return 0;
-    }
     case WM_KEYDOWN:
       if (alert) lk::NotePress(&alert->keys, wParam);
       return 0;
@@ -87,25 +85,11 @@ LRESULT CALLBACK AlertProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           (wParam == VK_RETURN || wParam == VK_TSOFT1 || wParam == VK_TSOFT2))
         DestroyWindow(hwnd);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;  // the paint covers every pixel
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && alert) {
-        lk::Buffer buffer;
-        lk::BeginBuffer(hwnd, hdc, &buffer);
-        Paint(alert, buffer.dc);
-        lk::EndBuffer(&buffer);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case WM_PAINT:
+      lk::PaintWindowBuffered(hwnd, alert, Paint);
       return 0;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return lk::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

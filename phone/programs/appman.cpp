@@ -203,13 +203,10 @@ void Paint(StartMenu* menu, HDC hdc) {
 LRESULT CALLBACK StartProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   StartMenu* menu = MenuOf(hwnd);
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      menu = static_cast<StartMenu*>(cs->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(menu));
+    case WM_CREATE:
+      menu = look::KeepCreateParams<StartMenu>(hwnd, lParam);
       menu->hwnd = hwnd;
       return 0;
-    }
     case WM_ACTIVATE:
       // Presses seen before it lost the front are forgotten when it comes
       // back; a release that arrives after losing it still counts.
@@ -235,20 +232,11 @@ LRESULT CALLBACK StartProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
       }
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && menu) Paint(menu, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case WM_PAINT:
+      look::PaintWindow(hwnd, menu, Paint);
       return 0;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return look::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

@@ -83,13 +83,10 @@ LRESULT CALLBACK DialerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      d = static_cast<Dialer*>(cs->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(d));
+    case WM_CREATE:
+      d = look::KeepCreateParams<Dialer>(hwnd, lParam);
       d->hwnd = hwnd;
       return 0;
-    }
     case WM_KEYDOWN: {
       if (!d) return 0;
       look::NotePress(&d->keys, wParam);
@@ -114,20 +111,11 @@ LRESULT CALLBACK DialerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Talk(d);
       }
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && d) Paint(d, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case WM_PAINT:
+      look::PaintWindow(hwnd, d, Paint);
       return 0;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return look::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

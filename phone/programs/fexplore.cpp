@@ -162,13 +162,10 @@ void Paint(Explorer* x, HDC hdc) {
 LRESULT CALLBACK ExplorerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Explorer* x = ExplorerOf(hwnd);
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      x = static_cast<Explorer*>(cs->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(x));
+    case WM_CREATE:
+      x = look::KeepCreateParams<Explorer>(hwnd, lParam);
       x->hwnd = hwnd;
       return 0;
-    }
     case WM_KEYDOWN: {
       if (!x) return 0;
       look::NotePress(&x->keys, wParam);
@@ -186,20 +183,11 @@ LRESULT CALLBACK ExplorerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       else if (wParam == VK_TBACK || wParam == VK_TSOFT2)
         Up(x);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && x) Paint(x, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case WM_PAINT:
+      look::PaintWindow(hwnd, x, Paint);
       return 0;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return look::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

@@ -119,13 +119,10 @@ void Paint(KeyLock* lock, HDC hdc) {
 LRESULT CALLBACK KeyLockProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   KeyLock* lock = LockOf(hwnd);
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      lock = static_cast<KeyLock*>(cs->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(lock));
+    case WM_CREATE:
+      lock = look::KeepCreateParams<KeyLock>(hwnd, lParam);
       lock->hwnd = hwnd;
       return 0;
-    }
     case WM_KEYDOWN:
       if (!lock) return 0;
       look::NotePress(&lock->keys, wParam);
@@ -140,20 +137,11 @@ LRESULT CALLBACK KeyLockProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_CLOSE:
       return 0;  // only the keys unlock
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && lock) Paint(lock, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case WM_PAINT:
+      look::PaintWindow(hwnd, lock, Paint);
       return 0;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return look::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

@@ -269,8 +269,7 @@ LRESULT CALLBACK NotesProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      notes = static_cast<Notes*>(cs->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(notes));
+      notes = look::KeepCreateParams<Notes>(hwnd, lParam);
       notes->hwnd = hwnd;
       RECT r = look::ContentRect(hwnd);
       notes->edit = CreateWindowExW(0, TEXT("EDIT"), TEXT(""),
@@ -304,22 +303,15 @@ LRESULT CALLBACK NotesProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       else if (wParam == VK_TBACK)
         DestroyWindow(hwnd);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && notes) look::PaintFrame(hdc, hwnd, notes->heading);
-      EndPaint(hwnd, &ps);
+    case WM_PAINT:
+      look::PaintWindow(hwnd, notes, [hwnd](Notes* n, HDC hdc) { look::PaintFrame(hdc, hwnd, n->heading); });
       return 0;
-    }
     case WM_DESTROY:
       if (notes && notes->edit && IsWindow(notes->edit))
         SetWindowLongPtrW(notes->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(notes->editProc));
-      PostQuitMessage(0);
-      return 0;
+      break;  // and the program ends (DefAppWindowProc)
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return look::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

@@ -24,13 +24,10 @@ Stubborn* StubbornOf(HWND hwnd) { return reinterpret_cast<Stubborn*>(GetWindowLo
 LRESULT CALLBACK StubbornProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Stubborn* s = StubbornOf(hwnd);
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      s = static_cast<Stubborn*>(cs->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+    case WM_CREATE:
+      s = look::KeepCreateParams<Stubborn>(hwnd, lParam);
       s->hwnd = hwnd;
       return 0;
-    }
     case WM_CLOSE:
       if (s) {
         ++s->closesIgnored;
@@ -43,25 +40,17 @@ LRESULT CALLBACK StubbornProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_KEYUP:
       if (s && look::TakeRelease(&s->keys, wParam) && wParam == VK_TBACK) DestroyWindow(hwnd);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && s) {
+    case WM_PAINT:
+      look::PaintWindow(hwnd, s, [hwnd](Stubborn* s, HDC hdc) {
         look::PaintFrame(hdc, hwnd, TEXT("Stubborn"));
         WCHAR text[96];
         wsprintfW(text, TEXT("Stubborn\n\nClose requests ignored: %d"), s->closesIgnored);
         look::PaintCenteredText(hdc, look::ContentRect(hwnd), text, look::BodyFontHeight(), false);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+      });
       return 0;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  // WM_CLOSE never gets here: it is ignored above.
+  return look::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

@@ -52,13 +52,10 @@ void Paint(Messaging* m, HDC hdc) {
 LRESULT CALLBACK MessagingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Messaging* m = MessagingOf(hwnd);
   switch (msg) {
-    case WM_CREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      m = static_cast<Messaging*>(cs->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(m));
+    case WM_CREATE:
+      m = look::KeepCreateParams<Messaging>(hwnd, lParam);
       m->hwnd = hwnd;
       return 0;
-    }
     case WM_HIBERNATE:
       if (m && m->index) {
         LocalFree(m->index);
@@ -87,20 +84,11 @@ LRESULT CALLBACK MessagingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         Show(m, m->selected);
       }
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc && m) Paint(m, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_DESTROY:
-      PostQuitMessage(0);
+    case WM_PAINT:
+      look::PaintWindow(hwnd, m, Paint);
       return 0;
   }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return look::DefAppWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
