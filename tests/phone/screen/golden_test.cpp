@@ -8,29 +8,6 @@
 namespace screentest {
 namespace {
 
-// A notification icon from the shell's own pictures (the folder).
-int IconMain(HINSTANCE instance, LPWSTR) {
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = instance;
-  wc.lpszClassName = u"IconOwner";
-  RegisterClassW(&wc);
-  HWND hwnd = CreateWindowExW(0, u"IconOwner", u"", WS_POPUP, 0, 0, 1, 1, NULL, NULL, instance, NULL);
-  SHFILEINFOW info = {};
-  SHGetFileInfoW(u"\\My Documents", 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON);
-  NOTIFYICONDATAW nid = {};
-  nid.cbSize = sizeof nid;
-  nid.hWnd = hwnd;
-  nid.uID = 1;
-  nid.uFlags = NIF_ICON;
-  nid.hIcon = info.hIcon;
-  Shell_NotifyIconW(NIM_ADD, &nid);
-  DestroyIcon(info.hIcon);
-  MSG msg;
-  while (GetMessageW(&msg, NULL, 0, 0) > 0) DispatchMessageW(&msg);
-  return 0;
-}
-
 class Golden : public ScreenTest {};
 
 TEST_F(Golden, TheBootedPhone) {
@@ -43,7 +20,7 @@ TEST_F(Golden, TheBootedPhone) {
 }
 
 TEST_F(Golden, TheTrayWithAnIconOnTheCharger) {
-  h::RegisterTestProgram(u"\\Windows\\icon.exe", IconMain);
+  h::RegisterTestProgram(u"\\Windows\\icon.exe", NotifierMain);
   Boot("qvga", {2007, 12, 3, 9, 5, 0}, 35, 1);
   ASSERT_CHECK(h::Launch(u"\\Windows\\icon.exe"));
   ExpectGolden("qvga_tray_icon_charging");

@@ -66,47 +66,6 @@ int PopupMain(HINSTANCE instance, LPWSTR cmdLine) {
   return 0;
 }
 
-// \Windows\notifier.exe: puts the folder picture in the tray as a
-// notification icon; WM_APP takes it away again.
-LRESULT CALLBACK NotifierProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_APP) {
-    NOTIFYICONDATAW nid = {};
-    nid.cbSize = sizeof nid;
-    nid.hWnd = hwnd;
-    nid.uID = 1;
-    Shell_NotifyIconW(NIM_DELETE, &nid);
-    return 0;
-  }
-  if (msg == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-int NotifierMain(HINSTANCE instance, LPWSTR) {
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = NotifierProc;
-  wc.hInstance = instance;
-  wc.lpszClassName = u"Notifier";
-  RegisterClassW(&wc);
-  HWND hwnd = CreateWindowExW(0, u"Notifier", u"", WS_POPUP, 0, 0, 1, 1, NULL, NULL, instance, NULL);
-  SHFILEINFOW info = {};
-  SHGetFileInfoW(u"\\My Documents", 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON);
-  NOTIFYICONDATAW nid = {};
-  nid.cbSize = sizeof nid;
-  nid.hWnd = hwnd;
-  nid.uID = 1;
-  nid.uFlags = NIF_ICON | NIF_TIP;
-  nid.hIcon = info.hIcon;
-  lstrcpynW(nid.szTip, u"Notifier", 64);
-  Shell_NotifyIconW(NIM_ADD, &nid);
-  DestroyIcon(info.hIcon);  // the tray keeps a copy of its own
-  MSG msg;
-  while (GetMessageW(&msg, NULL, 0, 0) > 0) DispatchMessageW(&msg);
-  return 0;
-}
-
 void PostTo(const std::u16string& cls, UINT msg, WPARAM wParam = 0) {
   phone::OnPhone([&] { PostMessageW(user::FindTopLevel(cls), msg, wParam, 0); });
   h::Settle();
