@@ -70,6 +70,10 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
     kern::SetError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
+  if (kern::CreationFails(kern::Kind::DC)) {
+    kern::SetError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   return NewMemoryDC(CallerPid());
 }
 

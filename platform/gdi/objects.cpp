@@ -58,6 +58,10 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {
   }
   if (width == 0 || height == 0) return G().stockBitmap;  // as Windows: the 1x1 stock bitmap
   if (!SizeOk(width, height)) return nullptr;
+  if (kern::CreationFails(kern::Kind::Bitmap)) {
+    kern::SetError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   return NewPlainBitmap(width, height, 32, CallerPid());
 }
 
@@ -95,6 +99,10 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, VOI
   if (bits) *bits = nullptr;
   if (!info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER) || section) {
     kern::SetError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (kern::CreationFails(kern::Kind::Bitmap)) {
+    kern::SetError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   const BITMAPINFOHEADER& bi = info->bmiHeader;
@@ -143,6 +151,10 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, VOI
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
   Enter();
+  if (kern::CreationFails(kern::Kind::Brush)) {
+    kern::SetError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   Brush* b = new Brush;
   b->style = BS_SOLID;
   if (color & SYS_COLOR_INDEX_FLAG && (color & 0xFFFF) < 31) {
@@ -171,6 +183,10 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* lb) {
 
 HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
   Enter();
+  if (kern::CreationFails(kern::Kind::Pen)) {
+    kern::SetError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   Pen* p = new Pen;
   int kind = style & 0x0F;
   if (kind > PS_INSIDEFRAME) {

@@ -497,6 +497,10 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lf) {
     kern::SetError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (kern::CreationFails(kern::Kind::Font)) {
+    kern::SetError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   Font* f = new Font;
   f->lf = *lf;
   f->lf.lfFaceName[LF_FACESIZE - 1] = 0;

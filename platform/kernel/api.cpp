@@ -60,6 +60,10 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
     kern::SetError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (kern::CreationFails(kern::Kind::Thread)) {
+    kern::SetError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   DWORD tid = kern::SpawnThread(pid, reinterpret_cast<kern::ThreadProc>(start), param,
                                 THREAD_PRIORITY_NORMAL, (flags & CREATE_SUSPENDED) != 0);
   if (!tid) {

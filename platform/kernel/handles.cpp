@@ -64,6 +64,37 @@ const char* KindName(Kind kind) {
   return names[static_cast<size_t>(kind)];
 }
 
+namespace {
+// Armed failures per kind: -1 off, otherwise successful creations to let
+// through before the one that fails.
+int& FailCountdown(Kind kind) {
+  static int countdown[static_cast<int>(Kind::Count)] = {};
+  static bool init = [] {
+    for (int& c : countdown) c = -1;
+    return true;
+  }();
+  (void)init;
+  return countdown[static_cast<int>(kind)];
+}
+}  // namespace
+
+void FailNextCreation(Kind kind, int skip) { FailCountdown(kind) = skip < 0 ? 0 : skip; }
+
+void ClearCreationFailures() {
+  for (int k = 0; k < static_cast<int>(Kind::Count); ++k) FailCountdown(static_cast<Kind>(k)) = -1;
+}
+
+bool CreationFails(Kind kind) {
+  int& c = FailCountdown(kind);
+  if (c < 0) return false;
+  if (c > 0) {
+    --c;
+    return false;
+  }
+  c = -1;
+  return true;
+}
+
 HANDLE NewHandle(Kind kind, void* object, DWORD ownerPid) {
   Table& t = table();
   if (t.entries.empty()) t.entries.emplace_back();

@@ -952,6 +952,7 @@ void SetDebugSink(std::function<void(const std::string&)> sink) { DebugSink() = 
 void Init(ClockMode mode) {
   Kernel& k = K();
   if (k.running) Shutdown();
+  ClearCreationFailures();
   k.mode = mode;
   k.now = 0;
   k.origin = std::chrono::steady_clock::now();

@@ -59,6 +59,16 @@ bool FreeHandle(const void* handle);  // false when it was not live
 std::vector<HANDLE> HandlesOf(DWORD pid, Kind kind);
 int ObjectCount(DWORD pid, Kind kind);
 
+// Fault injection for tests (off by default): after `skip` more successful
+// creations of that kind, the next one fails as if memory ran out. The
+// creating calls (CreateThread, CreateWindowExW, CreateCompatibleDC,
+// CreateCompatibleBitmap, CreateDIBSection, CreateFontIndirectW, the brush
+// and pen calls) ask CreationFails first. ClearCreationFailures disarms all.
+void FailNextCreation(Kind kind, int skip = 0);
+void ClearCreationFailures();
+// True (and the armed failure used up) when this creation must fail.
+bool CreationFails(Kind kind);
+
 template <class T>
 T* Get(const void* handle, Kind kind) {
   return static_cast<T*>(Lookup(handle, kind));

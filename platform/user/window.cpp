@@ -451,6 +451,10 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     kern::SetError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (kern::CreationFails(kern::Kind::Window)) {
+    kern::SetError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   DWORD pid = kern::CurrentProcess();
   DWORD tid = kern::CurrentThread();
   auto cls = FindClass(className, pid);

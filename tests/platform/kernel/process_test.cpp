@@ -131,3 +131,27 @@ TEST_F(Processes, UnknownProgramFailsToStart) {
 }
 
 }  // namespace
+
+namespace {
+TEST(CreationFailures, AnArmedFailureHitsTheNthCreationOnceAndBootClearsIt) {
+  kern::Init(kern::ClockMode::Virtual);
+  static HANDLE made[4];
+  kern::RegisterProgram(u"\\Windows\\t.exe", {[](HINSTANCE, LPWSTR) {
+    kern::FailNextCreation(kern::Kind::Thread, 1);
+    for (HANDLE& h : made) h = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; },
+                                            nullptr, 0, nullptr);
+    return 0;
+  }});
+  ASSERT_NE(kern::StartProcess(u"\\Windows\\t.exe", u""), 0u);
+  kern::RunFor(100);
+  EXPECT_NE(made[0], nullptr);
+  EXPECT_EQ(made[1], nullptr);
+  EXPECT_NE(made[2], nullptr);
+  EXPECT_NE(made[3], nullptr);
+  kern::FailNextCreation(kern::Kind::Window);
+  kern::Init(kern::ClockMode::Virtual);
+  EXPECT_FALSE(kern::CreationFails(kern::Kind::Window));
+  kern::Shutdown();
+  kern::UnregisterPrograms();
+}
+}  // namespace
