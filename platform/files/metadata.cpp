@@ -263,7 +263,10 @@ bool MetaStore::Save() {
   if (file_.empty()) return false;
   std::string text = FormatMetadata(map_);
   std::string tmp = file_ + ".new";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Never through a link planted at the temporary name: removed first, then
+  // made exclusively.
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   size_t done = 0;
   while (done < text.size()) {

@@ -54,7 +54,11 @@ bool WriteAll(int fd, const std::string& text) {
 // a crash leaves either the old file or the new one, never a torn one.
 bool WriteAtomically(const std::string& path, const std::string& text, std::string* error) {
   std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Whatever stands at the temporary name (a stale file, or a link planted
+  // there) is removed, and the new file is made exclusively without
+  // following links, so the write can never land outside the device folder.
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     *error = Reason("cannot create", tmp);
     return false;
@@ -255,6 +259,9 @@ LONG Flush() {
 
 bool Load(const std::string& file, std::string* error) {
   State& s = S();
+  // A temporary left by a write that was cut short is of no use: the file
+  // itself is the old or the new registry, whole.
+  ::unlink((file + ".tmp").c_str());
   std::string bytes, why;
   bool missing = false;
   Tree fresh;

@@ -255,3 +255,22 @@ TEST_F(Files, CStreams) {
 
 }  // namespace
 }  // namespace files_test
+
+namespace files_test {
+namespace {
+// The attribute store is replaced through a temporary; a link planted at
+// that name must not carry the write outside the device folder.
+TEST_F(Files, ALinkAtTheAttributeStoresTemporaryIsNeverFollowed) {
+  const std::string outside = Outside("outside.txt");
+  HostWrite(outside, "precious\n");
+  const std::string db = top_ + "/device/attributes.db";
+  std::filesystem::create_symlink(outside, db + ".new");
+  ASSERT_TRUE(files::WriteText(u"\\a.txt", "a"));
+  ASSERT_TRUE(SetFileAttributesW(u"\\a.txt", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(HostRead(outside), "precious\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(db));
+  Restart();
+  EXPECT_EQ(GetFileAttributesW(u"\\a.txt"), DWORD(FILE_ATTRIBUTE_READONLY));
+}
+}  // namespace
+}  // namespace files_test

@@ -207,3 +207,28 @@ TEST_F(RegistryFile, AFailedWriteStaysPendingAndIsReported) {
 }
 
 }  // namespace
+
+namespace {
+// A link planted at the temporary name must not carry the write outside the
+// device folder, nor turn registry.reg into a link.
+TEST_F(RegistryFile, ALinkAtTheTemporaryNameIsNeverFollowed) {
+  const fs::path outside = dir_ / "outside.txt";
+  WriteAll(outside, "precious\n");
+  std::string error;
+  ASSERT_TRUE(registry::Load(file_.string(), &error)) << error;
+  fs::create_symlink(outside, file_.string() + ".tmp");
+  ASSERT_EQ(SetDword(u"Software\\A", u"Value", 7), ERROR_SUCCESS);
+  EXPECT_EQ(ReadAll(outside), "precious\n");
+  EXPECT_FALSE(fs::is_symlink(file_));
+  EXPECT_NE(ReadAll(file_).find("\"Value\"=dword:00000007"), std::string::npos);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(file_.string() + ".tmp"))));
+}
+
+TEST_F(RegistryFile, AStaleTemporaryIsSweptAtLoad) {
+  WriteAll(file_, "REGEDIT4\n");
+  WriteAll(file_.string() + ".tmp", "half a regis");
+  std::string error;
+  ASSERT_TRUE(registry::Load(file_.string(), &error)) << error;
+  EXPECT_FALSE(fs::exists(file_.string() + ".tmp"));
+}
+}  // namespace
