@@ -175,7 +175,7 @@ class Parser {
         sub->name = name;
         sub->root = key->root;
         sub->parent = key;
-        key->subkeys.push_back(sub);
+        key->AddSubkey(sub);
       }
       key = sub.get();
     }
@@ -253,7 +253,7 @@ class Parser {
       old->type = v.type;
       old->data = std::move(v.data);
     } else {
-      current_->values.push_back(std::move(v));
+      current_->AddValue(std::move(v));
     }
     return true;
   }

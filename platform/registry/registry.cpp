@@ -189,7 +189,7 @@ LONG Create(const std::shared_ptr<Key>& base, std::u16string_view path, std::sha
       sub->name = n;
       sub->root = k->root;
       sub->parent = k.get();
-      k->subkeys.push_back(sub);
+      k->AddSubkey(sub);
       *created = true;
     }
     k = std::move(sub);
@@ -210,7 +210,7 @@ LONG Set(Key* key, std::u16string_view name, DWORD type, const uint8_t* data, si
     nv.name = name;
     nv.type = type;
     nv.data.assign(data, data + size);
-    key->values.push_back(std::move(nv));
+    key->AddValue(std::move(nv));
   }
   Changed(key->root, PathOf(key), name);
   return ERROR_SUCCESS;
@@ -220,7 +220,7 @@ LONG Unset(Key* key, std::u16string_view name) {
   Value* v = key->FindValue(name);
   if (!v) return ERROR_FILE_NOT_FOUND;
   std::u16string stored = v->name;
-  key->values.erase(key->values.begin() + (v - key->values.data()));
+  key->EraseValue(v);
   Changed(key->root, PathOf(key), stored);
   return ERROR_SUCCESS;
 }
@@ -237,13 +237,7 @@ LONG Remove(const std::shared_ptr<Key>& base, std::u16string_view path) {
   if (!parent) return ERROR_ACCESS_DENIED;  // a root
   int root = victim->root;
   std::u16string where = PathOf(victim.get());
-  auto& subs = parent->subkeys;
-  for (size_t i = 0; i < subs.size(); ++i) {
-    if (subs[i] == victim) {
-      subs.erase(subs.begin() + static_cast<long>(i));
-      break;
-    }
-  }
+  parent->EraseSubkey(victim.get());
   victim->MarkDeleted();
   Changed(root, where, {});
   return ERROR_SUCCESS;

@@ -18,18 +18,65 @@ const RootInfo kRoots[kRootCount] = {
     {HKEY_USERS, u"HKEY_USERS", u"HKU"},
 };
 
+std::u16string Folded(std::u16string_view name) {
+  std::u16string out(name);
+  for (char16_t& c : out) c = crt::ToUpper(c);
+  return out;
+}
+
 }  // namespace
 
+void Key::RebuildSubkeyIndex() const {
+  subkeyIndex_.clear();
+  for (size_t i = 0; i < subkeys.size(); ++i) subkeyIndex_.emplace(Folded(subkeys[i]->name), i);
+  subkeyIndexStale_ = false;
+}
+
+void Key::RebuildValueIndex() const {
+  valueIndex_.clear();
+  for (size_t i = 0; i < values.size(); ++i) valueIndex_.emplace(Folded(values[i].name), i);
+  valueIndexStale_ = false;
+}
+
 std::shared_ptr<Key> Key::FindSubkey(std::u16string_view n) const {
-  for (const auto& k : subkeys)
-    if (crt::EqualNoCase(k->name, n)) return k;
-  return nullptr;
+  if (subkeyIndexStale_ || subkeyIndex_.size() != subkeys.size()) RebuildSubkeyIndex();
+  auto it = subkeyIndex_.find(Folded(n));
+  return it == subkeyIndex_.end() ? nullptr : subkeys[it->second];
 }
 
 Value* Key::FindValue(std::u16string_view n) {
-  for (Value& v : values)
-    if (crt::EqualNoCase(v.name, n)) return &v;
-  return nullptr;
+  if (valueIndexStale_ || valueIndex_.size() != values.size()) RebuildValueIndex();
+  auto it = valueIndex_.find(Folded(n));
+  return it == valueIndex_.end() ? nullptr : &values[it->second];
+}
+
+void Key::AddSubkey(std::shared_ptr<Key> key) {
+  if (!subkeyIndexStale_ && subkeyIndex_.size() == subkeys.size())
+    subkeyIndex_.emplace(Folded(key->name), subkeys.size());
+  subkeys.push_back(std::move(key));
+}
+
+Value* Key::AddValue(Value value) {
+  if (!valueIndexStale_ && valueIndex_.size() == values.size())
+    valueIndex_.emplace(Folded(value.name), values.size());
+  values.push_back(std::move(value));
+  return &values.back();
+}
+
+void Key::EraseSubkey(const Key* key) {
+  for (size_t i = 0; i < subkeys.size(); ++i) {
+    if (subkeys[i].get() == key) {
+      subkeys.erase(subkeys.begin() + static_cast<long>(i));
+      subkeyIndexStale_ = true;
+      return;
+    }
+  }
+}
+
+void Key::EraseValue(const Value* value) {
+  if (value < values.data() || value >= values.data() + values.size()) return;
+  values.erase(values.begin() + (value - values.data()));
+  valueIndexStale_ = true;
 }
 
 void Key::MarkDeleted() {
@@ -38,6 +85,9 @@ void Key::MarkDeleted() {
   for (auto& k : subkeys) k->MarkDeleted();
   subkeys.clear();
   values.clear();
+  subkeyIndex_.clear();
+  valueIndex_.clear();
+  subkeyIndexStale_ = valueIndexStale_ = false;
 }
 
 size_t Key::Depth() const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace registry {
@@ -30,15 +31,29 @@ struct Key {
   // Set when the key is deleted (or its registry replaced); an open handle
   // keeps the record alive and then fails with ERROR_KEY_DELETED.
   bool deleted = false;
+  // In creation order. Change them only through the calls below, which keep
+  // the name indexes that make a lookup cost the same in a key of 100,000
+  // values as in one of ten (the file of such a key loads in linear time).
   std::vector<std::shared_ptr<Key>> subkeys;
   std::vector<Value> values;
 
   std::shared_ptr<Key> FindSubkey(std::u16string_view name) const;
   Value* FindValue(std::u16string_view name);
+  void AddSubkey(std::shared_ptr<Key> key);  // the name must not be taken
+  Value* AddValue(Value value);              // the name must not be taken
+  void EraseSubkey(const Key* key);
+  void EraseValue(const Value* value);
   // Marks this key and everything below it deleted and lets go of them.
   void MarkDeleted();
   // Levels below its root (a root is 0).
   size_t Depth() const;
+
+ private:
+  // Upper-cased name -> position; rebuilt on the next lookup after an erase.
+  mutable std::unordered_map<std::u16string, size_t> subkeyIndex_, valueIndex_;
+  mutable bool subkeyIndexStale_ = false, valueIndexStale_ = false;
+  void RebuildSubkeyIndex() const;
+  void RebuildValueIndex() const;
 };
 
 // The predefined roots, in the order the file and the dump list them.
