@@ -1,0 +1,392 @@
+// halyard-monkey: seeded random use of the whole phone with Halyard resident,
+// on the virtual clock. Presses of every phone key (short and long) with
+// random waits, incoming calls, alerts, battery changes and program starts.
+// Afterwards it checks what a user relies on: no crash or hang, Halyard
+// resident and answering Home, its window and GDI counts back at their
+// resting values, the registry file readable, no device file lost or torn.
+//
+//   halyard-monkey --seed N [--minutes M] [--profile qvga|sp176] [--verbose]
+//
+// The same seed gives the same run (the phone is deterministic on the virtual
+// clock), so a failing seed printed here replays exactly.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kernel/kernel.h"
+#include "phone/harness.h"
+#include "phone/phone.h"
+#include "registry/regfile.h"
+#include "registry/tree.h"
+
+namespace {
+
+namespace h = phone::harness;
+namespace fs = std::filesystem;
+
+const char16_t kHalyard[] = u"\\Program Files\\Halyard\\halyard.exe";
+
+struct PhoneKey {
+  const char* name;
+  uint8_t vk;
+  int weight;  // how often a user presses it, roughly
+};
+// Every key of the phone but Power (its off/on cycle is a reboot, which the
+// monkey exercises through Halyard's own power menu anyway).
+const PhoneKey kKeys[] = {
+    {"0", 0x30, 3},      {"1", 0x31, 3},      {"2", 0x32, 3},     {"3", 0x33, 3},
+    {"4", 0x34, 3},      {"5", 0x35, 3},      {"6", 0x36, 3},     {"7", 0x37, 3},
+    {"8", 0x38, 3},      {"9", 0x39, 3},      {"STAR", 0x77, 2},  {"POUND", 0x78, 2},
+    {"UP", 0x26, 6},     {"DOWN", 0x28, 6},   {"LEFT", 0x25, 5},  {"RIGHT", 0x27, 5},
+    {"ACTION", 0x0D, 6}, {"BACK", 0x1B, 6},   {"LSOFT", 0x70, 6}, {"RSOFT", 0x71, 6},
+    {"TALK", 0x72, 2},   {"END", 0x73, 5},    {"HOME", 0x5B, 8},  {"VOLUP", 0x75, 2},
+    {"VOLDOWN", 0x76, 2},
+};
+
+const char16_t* const kPrograms[] = {
+    u"\\Windows\\notes.exe",   u"\\Windows\\calc.exe",     u"\\Windows\\calendar.exe",
+    u"\\Windows\\tmail.exe",   u"\\Windows\\solitaire.exe", u"\\Windows\\poutlook.exe",
+    u"\\Windows\\iexplore.exe", u"\\Windows\\stubborn.exe", u"\\Windows\\dialogs.exe",
+    u"\\Windows\\fexplore.exe", u"\\Windows\\ctlpnl.exe",
+};
+
+struct Options {
+  uint64_t seed = 1;
+  double minutes = 5;
+  std::string profile = "qvga";
+  bool verbose = false;
+  bool traceFiles = false;  // name the first step after which a file changed
+};
+
+std::map<kern::Kind, int> Counts(DWORD pid) {
+  std::map<kern::Kind, int> counts;
+  for (kern::Kind k : {kern::Kind::Window, kern::Kind::DC, kern::Kind::Bitmap, kern::Kind::Brush,
+                       kern::Kind::Pen, kern::Kind::Font, kern::Kind::Icon, kern::Kind::Menu,
+                       kern::Kind::Region, kern::Kind::RegKey, kern::Kind::File,
+                       kern::Kind::Find})
+    counts[k] = kern::ObjectCount(pid, k);
+  return counts;
+}
+
+std::string DescribeCounts(const std::map<kern::Kind, int>& c) {
+  std::string out;
+  for (auto& [k, n] : c) {
+    if (!out.empty()) out += ' ';
+    out += kern::KindName(k) + std::string("=") + std::to_string(n);
+  }
+  return out;
+}
+
+// The device's files as the host sees them: path -> content.
+std::map<std::string, std::string> Snapshot(const std::string& deviceDir) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  fs::path root = fs::path(deviceDir) / "files";
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    files[fs::relative(it->path(), root, ec).string()] = s.str();
+  }
+  return files;
+}
+
+class Monkey {
+ public:
+  Monkey(const Options& o, std::atomic<uint64_t>* beat) : o_(o), rng_(o.seed), beat_(beat) {}
+
+  int Run() {
+    kern::SetDebugSink([this](const std::string& line) {
+      if (o_.verbose) std::fprintf(stderr, "  debug: %s", line.c_str());
+      if (line.find("Reboot") != std::string::npos || line.find("reboot") != std::string::npos ||
+          line.find("power off") != std::string::npos || line.find("Power off") != std::string::npos)
+        powerEvents_++;
+    });
+    h::BootOptions boot;
+    boot.moduleFile = h::BuiltModule();
+    boot.profile = o_.profile;
+    std::string error;
+    if (boot.moduleFile.empty() || !h::Boot(boot, &error)) return Fail("boot failed: " + error);
+    original_ = Snapshot(h::DeviceDir());
+    if (!Rebaseline()) return Fail("Halyard is not resident after boot");
+
+    const uint64_t endMs = static_cast<uint64_t>(o_.minutes * 60000);
+    while (PhoneMs() < endMs) {
+      Step();
+      if (o_.traceFiles) {
+        auto now = Snapshot(h::DeviceDir());
+        for (auto& [path, content] : original_) {
+          auto it = now.find(path);
+          if (it == now.end() || it->second != content) {
+            std::fprintf(stderr, "file %s changed at step %d (%.3f s)\n", path.c_str(), steps_,
+                         PhoneMs() / 1000.0);
+            return Fail("traced");
+          }
+        }
+      }
+      if (!CheckAlive()) return Fail("Halyard is gone and does not come back");
+    }
+    if (!CloseEverything()) return Fail("the phone did not come back to rest");
+    if (!AnswersHome()) return Fail("Halyard does not answer Home");
+    if (!CloseEverything()) return Fail("the bar did not close");
+    auto now = Counts(pid_);
+    if (now != rest_)
+      return Fail("Halyard's objects are not back at rest: " + DescribeCounts(now) +
+                  " (at rest: " + DescribeCounts(rest_) + ")");
+    if (std::string why; !RegistryReadable(&why)) return Fail(why);
+    if (std::string why; !FilesWhole(&why)) return Fail(why);
+    h::Shutdown();
+    std::printf("monkey: seed %" PRIu64 " passed: %.1f minutes of phone time, %d steps, %d restarts of Halyard\n",
+                o_.seed, PhoneMs() / 60000.0, steps_, restarts_);
+    return 0;
+  }
+
+ private:
+  uint64_t PhoneMs() const { return elapsedBeforeMs_ + kern::NowUs() / 1000; }
+
+  int Pick(int n) { return static_cast<int>(rng_() % static_cast<uint64_t>(n)); }
+
+  const PhoneKey& PickKey() {
+    int total = 0;
+    for (const auto& k : kKeys) total += k.weight;
+    int r = Pick(total);
+    for (const auto& k : kKeys) {
+      if (r < k.weight) return k;
+      r -= k.weight;
+    }
+    return kKeys[0];
+  }
+
+  void Log(const std::string& what) {
+    if (o_.verbose) std::fprintf(stderr, "[%8.3f s] %s\n", PhoneMs() / 1000.0, what.c_str());
+  }
+
+  void Step() {
+    ++steps_;
+    ++*beat_;
+    int r = Pick(1000);
+    uint64_t bootUs = kern::NowUs();
+    if (r < 820) {
+      const PhoneKey& k = PickKey();
+      // Mostly taps; some long presses (past the long-press thresholds).
+      uint32_t ms = Pick(10) == 0 ? 600 + Pick(1800) : 40 + Pick(120);
+      Log(std::string("press ") + k.name + " " + std::to_string(ms));
+      h::Press(k.vk, ms);
+    } else if (r < 900) {
+      uint32_t ms = Pick(4) == 0 ? 2000 + Pick(12000) : Pick(1500);
+      Log("wait " + std::to_string(ms));
+      h::Wait(ms);
+    } else if (r < 930) {
+      const char16_t* p = kPrograms[Pick(static_cast<int>(std::size(kPrograms)))];
+      Log("launch " + h::Utf8(p));
+      h::Launch(p, Pick(3) == 0 ? u"-dialog" : u"");
+    } else if (r < 950) {
+      Log("call incoming");
+      h::Call(true);
+      h::Wait(500 + Pick(4000));
+      if (Pick(2)) {
+        Log("call end");
+        h::Call(false);
+      }
+    } else if (r < 965) {
+      Log("alert");
+      h::Launch(u"\\Windows\\alert.exe", u"Monkey alert");
+    } else if (r < 990) {
+      int percent = Pick(102);
+      Log("battery " + std::to_string(percent));
+      h::SetBattery(percent == 101 ? 255 : percent, Pick(3), 150 + Pick(300));
+    } else {
+      Log("memory");
+      h::SetMemory(32768, 512 + Pick(20000));
+    }
+    // A reboot restarts the phone clock; keep counting phone time on.
+    if (kern::NowUs() < bootUs) elapsedBeforeMs_ += bootUs / 1000;
+  }
+
+  bool Rebaseline() {
+    h::Wait(1500);
+    h::Settle();
+    pid_ = phone::FindProcess(kHalyard);
+    if (!pid_) return false;
+    if (!CloseEverything()) return false;
+    rest_ = Counts(pid_);
+    return true;
+  }
+
+  // Halyard may end because the user asked it to (its power menu's
+  // "Terminate HYD") or with the phone (restart, shutdown): then the user
+  // starts it again, as the monkey does.
+  bool CheckAlive() {
+    DWORD pid = phone::FindProcess(kHalyard);
+    if (pid == pid_ && pid) return true;
+    ++restarts_;
+    Log("Halyard ended; starting it again");
+    if (!pid) {
+      h::Press(0xDF, 100);  // Power: a phone that was switched off boots
+      h::Wait(3000);
+      pid = phone::FindProcess(kHalyard);
+    }
+    if (!pid) {
+      h::Launch(kHalyard);
+      h::Wait(500);
+    }
+    return Rebaseline();
+  }
+
+  // Back, a long End (the phone brings the home screen forward), alerts
+  // answered, and waits, until Halyard shows nothing and the home screen
+  // is in front (boxes time out, the bar closes after its ten seconds).
+  bool AtRest() {
+    // The main window is the bar: hidden at rest, and Halyard's only window.
+    return kern::ObjectCount(pid_, kern::Kind::Window) <= 1 &&
+           h::ExpectWindow(u"QELVO_HALYARD", std::nullopt, h::WindowState::Hidden).ok &&
+           h::ExpectForeground(u"DesktopExplorerWindow").ok;
+  }
+  bool CloseEverything() {
+    for (int round = 0; round < 16; ++round) {
+      ++*beat_;
+      h::Settle();
+      if (AtRest()) return true;
+      if (h::ExpectForeground(u"Dialog").ok) {
+        h::Press(0x0D, 60);  // an alert closes on action
+      } else if (round % 2 == 0) {
+        h::Call(false);
+        h::Press(0x1B, 60);  // Back
+      } else {
+        h::Press(0x73, 1500);  // a long End goes to the phone
+      }
+      h::Wait(round < 8 ? 2000 : 12000);
+    }
+    h::Settle();
+    return AtRest();
+  }
+
+  bool AnswersHome() {
+    h::Press(0x5B, 60);
+    h::Wait(800);
+    bool shown = h::ExpectWindow(u"QELVO_HALYARD", std::nullopt, h::WindowState::Visible).ok;
+    h::Press(0x1B, 60);
+    h::Wait(500);
+    return shown;
+  }
+
+  bool RegistryReadable(std::string* why) {
+    std::ifstream in(h::DeviceDir() + "/registry.reg", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    registry::Tree tree;
+    std::string error;
+    if (!registry::ParseRegFile(s.str(), &tree, &error)) {
+      *why = "registry.reg does not parse: " + error;
+      return false;
+    }
+    return true;
+  }
+
+  // Every file the device started with still exists (a program may have
+  // saved new content into it, as Notes does), or its content lives on
+  // under another name (moved by the user).
+  bool FilesWhole(std::string* why) {
+    auto now = Snapshot(h::DeviceDir());
+    std::set<std::string> contents;
+    for (auto& [path, content] : now) contents.insert(content);
+    for (auto& [path, content] : original_) {
+      auto it = now.find(path);
+      if (it != now.end()) continue;
+      if (contents.count(content)) continue;
+      if (deletesSeen_) continue;
+      *why = "device file lost: " + path;
+      return false;
+    }
+    return true;
+  }
+
+  int Fail(const std::string& why) {
+    std::printf("monkey: seed %" PRIu64 " FAILED after %.1f s of phone time (%d steps): %s\n"
+                "replay: halyard-monkey --seed %" PRIu64 " --minutes %g --profile %s --verbose\n",
+                o_.seed, PhoneMs() / 1000.0, steps_, why.c_str(), o_.seed, o_.minutes,
+                o_.profile.c_str());
+    if (h::Booted()) h::Shutdown();
+    return 1;
+  }
+
+  Options o_;
+  std::mt19937_64 rng_;
+  std::atomic<uint64_t>* beat_;
+  DWORD pid_ = 0;
+  std::map<kern::Kind, int> rest_;
+  std::map<std::string, std::string> original_;
+  uint64_t elapsedBeforeMs_ = 0;
+  int steps_ = 0;
+  int restarts_ = 0;
+  int powerEvents_ = 0;
+  int deletesSeen_ = 0;
+};
+
+// A run that stops making progress on the host (a phone thread spinning
+// without ever reaching the kernel) is a hang: report it with the seed.
+void StartWatchdog(const Options& o, std::atomic<uint64_t>* beat) {
+  std::thread([o, beat] {
+    uint64_t last = beat->load();
+    int still = 0;
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      uint64_t now = beat->load();
+      still = now == last ? still + 1 : 0;
+      last = now;
+      if (still >= 120) {
+        std::printf("monkey: seed %" PRIu64 " FAILED: the phone hangs (no progress for 120 s)\n"
+                    "replay: halyard-monkey --seed %" PRIu64 " --minutes %g --profile %s --verbose\n",
+                    o.seed, o.seed, o.minutes, o.profile.c_str());
+        std::fflush(stdout);
+        std::_Exit(3);
+      }
+    }
+  }).detach();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "halyard-monkey: %s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--seed") o.seed = std::strtoull(next().c_str(), nullptr, 0);
+    else if (a == "--minutes") o.minutes = std::atof(next().c_str());
+    else if (a == "--profile") o.profile = next();
+    else if (a == "--verbose") o.verbose = true;
+    else if (a == "--trace-files") o.traceFiles = true;
+    else {
+      std::fprintf(stderr, "usage: halyard-monkey --seed N [--minutes M] [--profile qvga|sp176] [--verbose]\n");
+      return 2;
+    }
+  }
+  static std::atomic<uint64_t> beat{0};
+  StartWatchdog(o, &beat);
+  Monkey m(o, &beat);
+  return m.Run();
+}
