@@ -268,6 +268,32 @@ void RepaintTaskPopup();
 extern int KeyModeActive;
 extern int TextMode;
 
+// The rest of the toolbar and its modes (core/toolbar.cpp: the toolbar and
+// the selection mode; core/keymodes.cpp: the key modes and the icon, which
+// defines UpperCase and ShiftDown; core/multitap.cpp: the multitap rows).
+// The selection mode runs (the Shift latch is on after the toolbar).
+extern int SelectionActive;
+// The text key mode types upper case; star toggles it there.
+extern int UpperCase;
+// Shift was down when the modes last looked.
+extern int ShiftDown;
+// The toolbar's modal loop and the action chosen.
+void RunToolbar();
+// The More menu; the chosen id 1-4, 0 for none.
+int ShowToolbarMore();
+// A key mode's modal loop (TextMode says which); takes and releases the key
+// grab itself.
+void RunKeyMode();
+// The notification icon from the flags above.
+void UpdateModeIcon();
+// The multitap row of a digit key ('0'...'9') until a character is typed or
+// the row is closed.
+void RunMultitap(int key);
+struct DrawSurface;
+// Draws the row into the W x H surface and copies it to the top of the
+// screen; selected is the highlighted place, -1 for none.
+void DrawMultitapBar(DrawSurface* surface, const WCHAR* row, BOOL upper, int selected);
+
 // ================================================================ drawing
 // A memory DC with a compatible bitmap selected into it. Whoever creates a
 // surface sizes it, copies it to the screen and deletes its DC and bitmap.

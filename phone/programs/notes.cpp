@@ -1,7 +1,9 @@
 // \Windows\notes.exe: a text editor. An EDIT control fills the window and
 // does the editing (caret, Shift selection, the clipboard keys, undo and
 // redo, typing); Notes adds documents and the soft keys: the left one
-// ("Save") writes the document, the right one opens the menu, Back closes.
+// ("Save") writes the document, the right one opens the menu; Back deletes
+// the character before the caret, held it clears the text, and on an empty
+// text it closes Notes.
 //
 // Started with a document path, Notes opens that .txt file in its window in
 // front. Only one Notes runs: a second start hands its document to the
@@ -36,6 +38,7 @@ struct Notes {
   WCHAR heading[MAX_PATH] = {};
   Encoding encoding = Encoding::Utf8;
   look::KeyPresses keys = {};
+  bool backErasing = false;  // this Back press began on a text: it never closes
 };
 
 Notes* NotesOf(HWND hwnd) { return reinterpret_cast<Notes*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
@@ -241,6 +244,31 @@ void ShowMenu(Notes* notes) {
   if (id) Command(notes, id);
 }
 
+// ---------------------------------------------------------------- Back
+
+// Back as in a Smartphone text field: it deletes the character before the
+// caret (or the selection), held down it clears the whole text, and only on
+// an empty text does it close Notes (at its release, so that the release
+// does not reach the window that comes forward).
+void BackKey(Notes* notes, bool repeat) {
+  bool empty = SendMessageW(notes->edit, WM_GETTEXTLENGTH, 0, 0) == 0;
+  if (!repeat) {
+    notes->backErasing = !empty;
+    if (empty) {
+      look::NotePress(&notes->keys, VK_TBACK);
+    } else {
+      // The edit control's backspace.
+      CallWindowProcW(notes->editProc, notes->edit, WM_CHAR, 8, 1);
+    }
+    return;
+  }
+  if (notes->backErasing && !empty) {
+    // One step of the history, so that undo brings the text back.
+    CallWindowProcW(notes->editProc, notes->edit, EM_SETSEL, 0, -1);
+    CallWindowProcW(notes->editProc, notes->edit, WM_CLEAR, 0, 0);
+  }
+}
+
 // ---------------------------------------------------------------- windows
 
 // The soft keys and Back belong to Notes, not to the edit control that has
@@ -292,7 +320,12 @@ LRESULT CALLBACK NotesProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_KEYDOWN:
-      if (notes) look::NotePress(&notes->keys, wParam);
+      if (!notes) return 0;
+      if (wParam == VK_TBACK) {
+        BackKey(notes, (lParam & (LPARAM(1) << 30)) != 0);
+        return 0;
+      }
+      look::NotePress(&notes->keys, wParam);
       return 0;
     case WM_KEYUP:
       if (!notes || !look::TakeRelease(&notes->keys, wParam)) return 0;

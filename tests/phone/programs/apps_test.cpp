@@ -175,14 +175,17 @@ TEST_F(ProgramsTest, FileExplorerWalksFoldersAndOpensFiles) {
   Press(VK_RETURN);  // Diary.txt opens in Notes
   EXPECT_EQ(ForegroundClass(), "Notes");
   EXPECT_EQ(EditTextOf(u"Notes"), u"Dear diary");
-  Press(VK_ESCAPE);  // closes Notes
+  Press(VK_TSOFT2);  // Notes' menu: Close (Back would delete a character)
+  Press('8');
   EXPECT_EQ(ForegroundClass(), "FileExplorer");
   Press(VK_ESCAPE);  // up to \My Documents, on Personal
   Press(VK_DOWN);
   Press(VK_DOWN);
   Press(VK_RETURN);  // Plan.txt
   EXPECT_EQ(EditTextOf(u"Notes"), u"Plan");
-  Press(VK_ESCAPE);
+  Press(VK_TSOFT2);  // Close
+  Press('8');
+  EXPECT_EQ(ForegroundClass(), "FileExplorer");
   Press(VK_ESCAPE);  // up to the root
   Press(VK_ESCAPE);  // and closed
   EXPECT_TRUE(Ended(pid));

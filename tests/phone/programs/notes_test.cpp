@@ -68,9 +68,52 @@ TEST_F(NotesTest, LeftSoftKeySavesTheDocument) {
   EXPECT_EQ(ForegroundClass(), "Notes");
 }
 
-TEST_F(NotesTest, BackClosesWithoutSaving) {
+TEST_F(NotesTest, BackDeletesBeforeTheCaretOrTheSelection) {
+  DWORD pid = Open(u"\\My Documents\\Notes.txt");
+  // In the middle of the text: after "Buy".
+  for (int i = 0; i < 3; ++i) Press(VK_RIGHT);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(Text(), "Bu milk\r\n");
+  // With a selection: the selection goes, nothing before it.
+  Key(VK_SHIFT, true);
+  Run(30);
+  for (int i = 0; i < 3; ++i) Press(VK_RIGHT);
+  Key(VK_SHIFT, false);
+  Run(30);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(Text(), "Bulk\r\n");
+  EXPECT_TRUE(kern::ProcessAlive(pid));
+  EXPECT_EQ(ForegroundClass(), "Notes");
+  // At the very start Back has nothing to delete and Notes stays.
+  Chord(VK_CONTROL, VK_HOME);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(Text(), "Bulk\r\n");
+  EXPECT_TRUE(kern::ProcessAlive(pid));
+}
+
+TEST_F(NotesTest, HoldingBackClearsTheTextAsOneUndoStep) {
+  DWORD pid = Open(u"\\My Documents\\Notes.txt");
+  Chord(VK_CONTROL, VK_END);
+  // The first press deletes one character; the first repeat (after 500 ms)
+  // clears the rest; the release closes nothing.
+  Key(VK_ESCAPE, true);
+  Run(300);
+  EXPECT_EQ(Text(), "Buy milk");  // the line break went
+  Run(400);
+  EXPECT_EQ(Text(), "");
+  Key(VK_ESCAPE, false);
+  Run(100);
+  EXPECT_TRUE(kern::ProcessAlive(pid));
+  Chord(VK_CONTROL, 'Z');
+  EXPECT_EQ(Text(), "Buy milk");
+}
+
+TEST_F(NotesTest, BackOnAnEmptyTextClosesWithoutSaving) {
   DWORD pid = Open(u"\\My Documents\\Notes.txt");
   Type(u"x");
+  Press(VK_ESCAPE, 700);  // held: the text is cleared
+  EXPECT_EQ(Text(), "");
+  EXPECT_TRUE(kern::ProcessAlive(pid));
   Press(VK_ESCAPE);
   EXPECT_TRUE(Ended(pid));
   EXPECT_EQ(FileText(u"\\My Documents\\Notes.txt"), "Buy milk\r\n");
@@ -100,7 +143,8 @@ TEST_F(NotesTest, DocumentsInEveryEncodingReadAndWriteBack) {
     Type(u"x");
     Press(VK_TSOFT1);
     EXPECT_EQ(FileText(u"\\My Documents\\Coded.txt"), c.saved);
-    Press(VK_ESCAPE);
+    Press(VK_TSOFT2);  // Close
+    Press('8');
     EXPECT_TRUE(Ended(pid));
   }
 }

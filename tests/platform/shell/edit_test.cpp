@@ -132,6 +132,37 @@ TEST_F(Edit, TheCaretKeys) {
   EXPECT_EQ(Text(), u"e\r\nthree");
 }
 
+TEST_F(Edit, TheKeysOfAnEditingPad) {
+  // What a keypad driven as a navigation pad sends: Tab and Enter as keys,
+  // Shift with Home, End and the page keys selecting, select-all then Delete.
+  StartEditor(ES_MULTILINE);
+  Type(u"ab\rcd\ref");
+  EXPECT_EQ(Text(), u"ab\r\ncd\r\nef");
+  Press(VK_UP);
+  Press(VK_TAB);
+  EXPECT_EQ(Text(), u"ab\r\ncd\t\r\nef");
+  Press(VK_RETURN);
+  EXPECT_EQ(Text(), u"ab\r\ncd\t\r\n\r\nef");
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(9), DWORD(9)));
+  Chord(VK_SHIFT, VK_HOME);
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(9), DWORD(9))) << "already at the line's start";
+  Chord(VK_SHIFT, VK_PRIOR);
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(0), DWORD(9))) << "a page up: the first line";
+  Press(VK_NEXT);  // without Shift the selection goes; a page down: the last line
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(11), DWORD(11)));
+  Chord(VK_SHIFT, VK_END);
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(11), DWORD(13)));
+  Chord(VK_SHIFT, VK_HOME);
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(11), DWORD(11)));
+  Chord(VK_SHIFT, VK_NEXT);
+  EXPECT_EQ(Selection(), std::make_pair(DWORD(11), DWORD(13))) << "on the last line: to the end";
+  Chord(VK_CONTROL, 'A');
+  Press(VK_DELETE);
+  EXPECT_EQ(Text(), u"");
+  Chord(VK_CONTROL, 'Z');
+  EXPECT_EQ(Text(), u"ab\r\ncd\t\r\n\r\nef") << "Clear All is one step back";
+}
+
 TEST_F(Edit, CtrlIsReadFromTheKeyMessage) {
   StartEditor(ES_MULTILINE, u"copy me");
   Send(EM_SETSEL, 0, -1);

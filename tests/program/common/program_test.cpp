@@ -139,6 +139,9 @@ void ResetProgramState() {
   IdleWatcherHandle = nullptr;
   KeyModeActive = 0;
   TextMode = 0;
+  SelectionActive = 0;
+  UpperCase = 0;
+  ShiftDown = 0;
   ScreenMetrics = ScreenMetricsRecord{};
   BarBackground.surface = DrawSurface{};
   BarBackground.captionColor = CLR_INVALID;

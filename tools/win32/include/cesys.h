@@ -31,6 +31,9 @@
 #endif
 
 typedef DWORD KEY_STATE_FLAGS;
+#ifndef KeyStateDownFlag
+#define KeyStateDownFlag 0x0080
+#endif
 
 typedef struct _SYSTEM_POWER_STATUS_EX2 {
   BYTE ACLineStatus;

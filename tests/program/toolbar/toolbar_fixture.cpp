@@ -1,0 +1,150 @@
+#include "toolbar_fixture.h"
+
+#include "phone/phone.h"
+#include "tests/program/common/program_test.h"
+#include "shell/shell.h"
+
+namespace tbtest {
+
+void ToolbarTest::Boot(const char* profile, std::function<void(kern::DeviceConfig*)> configure) {
+  hs::BootOptions options;
+  options.profile = profile;
+  options.configure = std::move(configure);
+  options.moduleFile = hs::BuiltModule();
+  ASSERT_FALSE(options.moduleFile.empty()) << "no program module was built";
+  std::string error;
+  ASSERT_TRUE(hs::Boot(options, &error)) << error;
+  halyard = phone::FindProcess(u"halyard.exe");
+  ASSERT_NE(halyard, 0u) << "Halyard is not resident";
+  hs::Settle();
+}
+
+void ToolbarTest::BootWithNotes(const std::u16string& text, const char* profile,
+                                std::function<void(kern::DeviceConfig*)> configure) {
+  Boot(profile, std::move(configure));
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(hs::Launch(u"\\Windows\\notes.exe"));
+  ASSERT_TRUE(hs::WaitUntil([] { return hs::ExpectForeground(u"Notes"); }));
+  if (!text.empty()) hs::Type(text);
+  hs::Wait(100);
+}
+
+void ToolbarTest::TearDown() {
+  if (hs::Booted()) hs::Shutdown();
+}
+
+void ToolbarTest::Tap(uint8_t vk, uint32_t afterMs) {
+  hs::Press(vk);
+  hs::Wait(afterMs);
+}
+
+void ToolbarTest::OpenToolbar() { Tap(VK_F4, 400); }
+
+static HWND NotesEdit() {
+  HWND notes = FindWindowW(u"Notes", nullptr);
+  return notes ? GetWindow(notes, GW_CHILD) : nullptr;
+}
+
+std::u16string ToolbarTest::NotesText() {
+  hs::Settle();
+  std::u16string text;
+  phone::OnPhone([&] {
+    HWND edit = NotesEdit();
+    if (!edit) return;
+    WCHAR buf[4096] = {};
+    GetWindowTextW(edit, buf, 4096);
+    text = buf;
+  });
+  return text;
+}
+
+std::pair<DWORD, DWORD> ToolbarTest::Selection() {
+  hs::Settle();
+  return SelectionNow();
+}
+
+std::pair<DWORD, DWORD> ToolbarTest::SelectionNow() {
+  DWORD a = 0, b = 0;
+  phone::OnPhone([&] {
+    HWND edit = NotesEdit();
+    // The control's own procedure, called here: a message sent from the
+    // host side would not be answered.
+    if (edit) {
+      WNDPROC proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_WNDPROC));
+      CallWindowProcW(proc, edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a),
+                      reinterpret_cast<LPARAM>(&b));
+    }
+  });
+  return {a, b};
+}
+
+std::u16string ToolbarTest::Clipboard() {
+  hs::Settle();
+  std::u16string text;
+  phone::OnPhone([&] { text = shell::ClipboardText(); });
+  return text;
+}
+
+std::vector<WORD> ToolbarTest::TrayIcons() {
+  hs::Settle();
+  std::vector<WORD> shown;
+  phone::OnPhone([&] {
+    for (const auto& icon : shell::TrayIcons()) shown.push_back(icon.resourceId);
+  });
+  return shown;
+}
+
+bool ToolbarTest::ShiftIsDown() {
+  bool down = false;
+  phone::OnPhone([&] { down = (GetAsyncKeyState(VK_SHIFT) & 0xFFFF) != 0; });
+  return down;
+}
+
+bool ToolbarTest::StatusBarShown() {
+  bool shown = false;
+  phone::OnPhone([&] {
+    shown = IsWindowVisible(FindWindowW(u"tray", u"tray")) && IsWindowVisible(GetDesktopWindow());
+  });
+  return shown;
+}
+
+std::vector<uint32_t> ToolbarTest::ScreenTop(int width, int height) {
+  return programtest::ScreenArea(0, 0, width, height);
+}
+
+HWND ToolbarTest::Foreground() {
+  HWND w = nullptr;
+  phone::OnPhone([&] { w = GetForegroundWindow(); });
+  return w;
+}
+
+std::string ToolbarTest::ForegroundClass() {
+  std::string name;
+  phone::OnPhone([&] {
+    WCHAR cls[64] = {};
+    GetClassNameW(GetForegroundWindow(), cls, 64);
+    for (WCHAR* p = cls; *p; ++p) name += static_cast<char>(*p);
+  });
+  return name;
+}
+
+std::vector<int> ToolbarTest::Counts() {
+  const kern::Kind kinds[] = {kern::Kind::DC,     kern::Kind::Bitmap,       kern::Kind::Brush,
+                              kern::Kind::Pen,    kern::Kind::Font,  kern::Kind::Icon,         kern::Kind::ThreadHandle,
+                              kern::Kind::Window, kern::Kind::Thread,       kern::Kind::Menu};
+  std::vector<int> counts;
+  for (kern::Kind k : kinds) counts.push_back(kern::ObjectCount(halyard, k));
+  return counts;
+}
+
+int64_t ToolbarTest::WaitFor(const std::function<bool()>& done, uint32_t timeoutMs,
+                             uint32_t stepMs) {
+  uint64_t start = NowMs();
+  while (!done()) {
+    if (NowMs() - start > timeoutMs) return -1;
+    hs::Wait(stepMs);
+  }
+  return int64_t(NowMs() - start);
+}
+
+}  // namespace tbtest
