@@ -80,6 +80,11 @@ typedef BOOL(WINAPI* AlphaBlendFunc)(HDC dst, int x, int y, int width, int heigh
                                      BLENDFUNCTION blend);
 extern AlphaBlendFunc AlphaBlendProc;
 
+// Restart and shutdown look these up by name ("SetSystemPowerState" in
+// "coredll.dll", "ExitWindowsEx" in "aygshell.dll"): older systems lack them.
+typedef DWORD(WINAPI* SetSystemPowerStateFunc)(LPCWSTR state, DWORD stateFlags, DWORD options);
+typedef BOOL(WINAPI* ExitWindowsExFunc)(UINT flags, DWORD reserved);
+
 // What the caption line shows while a menu is open. startOpen, taskOpen
 // and pluginOpen are set through SetCaptionFlag; fileMenuOpen directly by
 // the file-operations menu.
@@ -113,6 +118,8 @@ void ShowBarWindow();
 // Creates the four fonts of FontSet from Settings.fontSize and ScreenDC;
 // FALSE (FontSet null) when the record cannot be allocated.
 BOOL BuildFontSet();
+// The quality of every font the program makes.
+#define FONT_QUALITY CLEARTYPE_QUALITY
 
 // ================================================================ settings
 // The in-memory copy of the settings (registry key HKEY_LOCAL_MACHINE
@@ -242,6 +249,10 @@ void LaunchPath(LPCWSTR path);
 // The main bar; mode 0 Home, -1 the command "-mainbar", otherwise the
 // command number - 1000. Returns when the bar has closed.
 int RunMainBar(int mode);
+// The bar's modes that open a menu and then hand the screen back to the
+// shell (commands 1021 and 1022).
+#define BAR_START_MENU_TO_SHELL 21
+#define BAR_TASK_MENU_TO_SHELL 22
 // The toolbar, then the selection mode while Shift is down.
 void RunToolbarMode();
 // The action of toolbar item 4 (text key mode) or 5 (navigation key mode).

@@ -196,7 +196,7 @@ int RunMainBar(int mode) {
       RunStartMenu(&bar);
       break;
     case 2:
-    case 22:
+    case BAR_TASK_MENU_TO_SHELL:
       RunTaskMenu(&bar);
       break;
     case 3:
@@ -206,7 +206,7 @@ int RunMainBar(int mode) {
       RunPluginHost(&bar, 0, mode - 3);
       break;
     case 10:
-    case 21:
+    case BAR_START_MENU_TO_SHELL:
       RunStartMenu(&bar);
       break;
   }
@@ -215,7 +215,7 @@ int RunMainBar(int mode) {
   if (mode == -1 || mode == 0) RunKeyLoop(&bar);
   StopBarTimer();
 
-  if (mode == 21 || mode == 22) HandBackToShell(&bar);
+  if (mode == BAR_START_MENU_TO_SHELL || mode == BAR_TASK_MENU_TO_SHELL) HandBackToShell(&bar);
   HideMainWindow();
   DeleteDrawSurface(&bar);
   FlushHotkeys();

@@ -39,6 +39,15 @@ void ShowBarWindow() {
   SetForegroundWindow(MainWindow);
 }
 
+static void FreeFontSet() {
+  if (FontSet == NULL) return;
+  for (int i = 0; i < 4; i++) {
+    if (FontSet->font[i] != NULL) DeleteObject(FontSet->font[i]);
+  }
+  LocalFree(FontSet);
+  FontSet = NULL;
+}
+
 BOOL BuildFontSet() {
   FontSet = (FontSetRecord*)LocalAlloc(LPTR, sizeof(FontSetRecord));
   if (FontSet == NULL) return FALSE;
@@ -57,21 +66,18 @@ BOOL BuildFontSet() {
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfOutPrecision = 0;
     lf.lfClipPrecision = 0;
-    lf.lfQuality = 5;  // ClearType
+    lf.lfQuality = FONT_QUALITY;
     lf.lfPitchAndFamily = 0;
     lf.lfFaceName[0] = 0;  // the system font
     FontSet->font[i] = CreateFontIndirectW(&lf);
+    if (FontSet->font[i] == NULL) {
+      // A set without one of its fonts would draw that text in whatever
+      // font the surface holds: no set, and the dispatch is skipped.
+      FreeFontSet();
+      return FALSE;
+    }
   }
   return TRUE;
-}
-
-static void FreeFontSet() {
-  if (FontSet == NULL) return;
-  for (int i = 0; i < 4; i++) {
-    if (FontSet->font[i] != NULL) DeleteObject(FontSet->font[i]);
-  }
-  LocalFree(FontSet);
-  FontSet = NULL;
 }
 
 BOOL IsPhoneForeground() {
@@ -96,6 +102,14 @@ static void RunBar(int mode) {
   ReleaseKeys();
 }
 
+// The held-End toolbar, inside a key grab of its own.
+static void RunToolbarWithGrab() {
+  GrabKeys();
+  GetBarBackground();
+  RunToolbarMode();
+  ReleaseKeys();
+}
+
 static void ReleaseShift() {
   if (GetAsyncKeyState(VK_SHIFT) & 0xFFFF) keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
 }
@@ -107,37 +121,41 @@ void DispatchCommand(int code) {
     AlphaBlendProc = (AlphaBlendFunc)(void (*)(void))GetProcAddressW(coredll, TEXT("AlphaBlend"));
   }
 
-  if (code == VK_LWIN) {
-    // A system dialog box in front keeps the key.
-    HWND fg = GetForegroundWindow();
-    HWND dialog = FindWindowW(TEXT("Dialog"), TEXT(""));
-    if (!(fg != NULL && fg == dialog && GetParent(fg) == NULL)) RunBar(0);
-  } else if (code == VK_F4) {
-    if (IsPhoneForeground()) {
-      // End belongs to the phone here: pass it through unchanged.
-      ReleaseShift();
-      GiveEndKeyTo(FindWindowW(TEXT("MSCProg"), NULL));
-      ReplayKey(VK_F4);
-      GiveEndKeyTo(MainWindow);
-    } else if (IsShortPress(VK_F4)) {
-      GrabKeys();
-      GetBarBackground();
-      RunToolbarMode();
-      ReleaseKeys();
+  switch (code) {
+    case VK_LWIN: {
+      // A system dialog box in front keeps the key.
+      HWND fg = GetForegroundWindow();
+      HWND dialog = FindWindowW(TEXT("Dialog"), TEXT(""));
+      if (!(fg != NULL && fg == dialog && GetParent(fg) == NULL)) RunBar(0);
+      break;
     }
-  } else if (code == CMD_MAIN_BAR) {
-    RunBar(-1);
-  } else if (code == CMD_TOOLBAR) {
-    GrabKeys();
-    GetBarBackground();
-    RunToolbarMode();
-    ReleaseKeys();
-  } else if (code == CMD_NAVIGATE) {
-    RunToolbarItem(5);
-  } else if (code == CMD_TWO_P) {
-    RunToolbarItem(4);
-  } else if (code >= 1001 && code <= 1022) {
-    RunBar(code - 1000);
+    case VK_F4:
+      if (IsPhoneForeground()) {
+        // End belongs to the phone here: pass it through unchanged.
+        ReleaseShift();
+        GiveEndKeyTo(FindWindowW(TEXT("MSCProg"), NULL));
+        ReplayKey(VK_F4);
+        GiveEndKeyTo(MainWindow);
+      } else if (IsShortPress(VK_F4)) {
+        RunToolbarWithGrab();
+      }
+      break;
+    case CMD_MAIN_BAR:
+      RunBar(-1);
+      break;
+    case CMD_TOOLBAR:
+      RunToolbarWithGrab();
+      break;
+    case CMD_NAVIGATE:
+      RunToolbarItem(5);
+      break;
+    case CMD_TWO_P:
+      RunToolbarItem(4);
+      break;
+    default:
+      // The other commands open part of the bar; other codes do nothing.
+      if (code >= CMD_START_MENU && code <= 1022) RunBar(code - 1000);
+      break;
   }
 
   AlphaBlendProc = NULL;

@@ -5,7 +5,9 @@
 // Every call opens and closes its key; nothing stays open between calls.
 // A value that does not fit the caller's storage (a DWORD that is not 4
 // bytes, a string of 260 characters or more) reads as missing, so the
-// caller keeps its default: a cut-off path would name the wrong file.
+// caller keeps its default: a cut-off path would name the wrong file. So
+// does a value stored with another type than the setting's: the string "2"
+// is four bytes, and taken as a DWORD it would be 50.
 #include <windows.h>
 #include <cesys.h>
 
@@ -19,11 +21,14 @@ static const WCHAR ShellStartDefault[] = TEXT("appman.exe -s BootApps :MSStart t
 // Size first, then the value itself, on an open key. The key stays open.
 static BOOL QueryDword(HKEY key, LPCWSTR name, int& value) {
   DWORD size = 0;
-  if (RegQueryValueExW(key, name, NULL, NULL, NULL, &size) != ERROR_SUCCESS) return FALSE;
-  if (size != sizeof(DWORD)) return FALSE;
+  DWORD type = REG_NONE;
+  if (RegQueryValueExW(key, name, NULL, &type, NULL, &size) != ERROR_SUCCESS) return FALSE;
+  if (type != REG_DWORD || size != sizeof(DWORD)) return FALSE;
   DWORD data = 0;
-  if (RegQueryValueExW(key, name, NULL, NULL, (LPBYTE)&data, &size) != ERROR_SUCCESS) return FALSE;
-  if (size != sizeof(DWORD)) return FALSE;
+  type = REG_NONE;
+  if (RegQueryValueExW(key, name, NULL, &type, (LPBYTE)&data, &size) != ERROR_SUCCESS)
+    return FALSE;
+  if (type != REG_DWORD || size != sizeof(DWORD)) return FALSE;
   value = (int)data;
   return TRUE;
 }
@@ -41,13 +46,15 @@ BOOL ReadSettingString(LPCWSTR name, WCHAR buffer[MAX_PATH]) {
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return FALSE;
   BOOL result = FALSE;
   DWORD size = 0;
-  if (RegQueryValueExW(key, name, NULL, NULL, NULL, &size) == ERROR_SUCCESS &&
+  DWORD type = REG_NONE;
+  if (RegQueryValueExW(key, name, NULL, &type, NULL, &size) == ERROR_SUCCESS && type == REG_SZ &&
       size <= MAX_PATH * sizeof(WCHAR)) {
     // Read into a copy, so that a value that turns out too long leaves the
     // caller's buffer as it was.
     WCHAR text[MAX_PATH];
-    if (RegQueryValueExW(key, name, NULL, NULL, (LPBYTE)text, &size) == ERROR_SUCCESS &&
-        size <= MAX_PATH * sizeof(WCHAR)) {
+    type = REG_NONE;
+    if (RegQueryValueExW(key, name, NULL, &type, (LPBYTE)text, &size) == ERROR_SUCCESS &&
+        type == REG_SZ && size <= MAX_PATH * sizeof(WCHAR)) {
       // The stored value need not carry its own terminator: end it after
       // its last whole character. A value that fills all 260 characters
       // fits only when its last one is the terminator.

@@ -50,10 +50,45 @@ static void DrawOpenCell(DrawSurface* surface, const RECT* outer, const RECT* in
                GRADIENT_FILL_RECT_V);
 }
 
+// The glow of a held soft key or the shade of an open menu's cell: every
+// row but the top one, from the colour sampled at sampleX towards grey by
+// weight at the outer edge (left or right) of (left, right).
+static void ShadeTowardsEdge(DrawSurface* surface, int sampleX, int left, int right,
+                             BOOL edgeOnLeft, unsigned grey, int weight) {
+  int H = ScreenMetrics.barHeight;
+  for (int y = 1; y < H; ++y) {
+    COLORREF p = GetPixel(surface->dc, sampleX, y);
+    COLORREF edge = MixColor(grey, p, weight);
+    RECT row;
+    SetRectTo(&row, left, y, right, y + 1);
+    FillGradient(surface, &row, edgeOnLeft ? edge : p, edgeOnLeft ? p : edge,
+                 GRADIENT_FILL_RECT_H);
+  }
+}
+
+// A label with its arrow glyph at (x, y), the glyph in the label's style:
+// its contrast copy first, one pixel right and down of the glyph, or for a
+// sunken label at the glyph's place with the glyph moved instead.
+static void DrawLabelAndArrow(DrawSurface* surface, LPCWSTR label, const RECT* rect,
+                              COLORREF colour, BYTE style, UINT layout, int glyph, int x,
+                              int y) {
+  DrawShadowText(surface, label, rect, colour, style, layout);
+  // The contrast colour of DrawShadowText: black under light, white under dark.
+  DWORD sum = GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
+  COLORREF contrast = sum > 382 ? 0x00000000 : 0x00FFFFFF;
+  if (style == TEXT_SUNKEN) {
+    DrawPixelGlyph(surface, glyph, x, y, contrast);
+    DrawPixelGlyph(surface, glyph, x + 1, y + 1, colour);
+  } else {
+    DrawPixelGlyph(surface, glyph, x + 1, y + 1, contrast);
+    DrawPixelGlyph(surface, glyph, x, y, colour);
+  }
+}
+
 // ================================================================ bar background
 
 void BarRowWeights(int row, int barHeight, int screenHeight, int* edgeWeight,
-                   int* centreWeight) {
+                   int* centreWeight, unsigned* centreGrey) {
   int t = (int)ceil(barHeight * 0.4);
   if (row < t) {
     // Upper band: darkening towards the edges, lightening towards the
@@ -61,10 +96,14 @@ void BarRowWeights(int row, int barHeight, int screenHeight, int* edgeWeight,
     double inv = 1.0 / t;
     *edgeWeight = 255 - (int)ceil((row + 1) * (inv * 130));
     *centreWeight = 200 - (int)ceil((t - row) * (inv * 80));
+    *centreGrey = 255;
   } else {
-    // Lower band: measured against the screen height, so it stays nearly flat.
+    // Lower band: darker than the colour across the whole row, the centre
+    // less so than the edges; measured against the screen height, so it
+    // stays nearly flat.
     *edgeWeight = 110 - (int)ceil((row - t) * (100.0 / (screenHeight - t)));
     *centreWeight = 240 - (int)ceil((row - t) * (120.0 / (screenHeight - t)));
+    *centreGrey = 0;
   }
 }
 
@@ -89,9 +128,11 @@ static void PaintBarBackground(COLORREF cap) {
   int half = (int)ceil(width * 0.5);
   for (int i = 0; i < barHeight; ++i) {
     int edgeWeight, centreWeight;
-    BarRowWeights(i, barHeight, ScreenMetrics.screenHeight, &edgeWeight, &centreWeight);
+    unsigned centreGrey;
+    BarRowWeights(i, barHeight, ScreenMetrics.screenHeight, &edgeWeight, &centreWeight,
+                  &centreGrey);
     COLORREF edge = MixColor(0, colour, edgeWeight);
-    COLORREF centre = MixColor(255, colour, centreWeight);
+    COLORREF centre = MixColor(centreGrey, colour, centreWeight);
     RECT part;
     SetRectTo(&part, 0, i, half, i + 1);
     FillGradient(bar, &part, edge, centre, GRADIENT_FILL_RECT_H);
@@ -153,7 +194,6 @@ static void LoadLabel(UINT id, WCHAR* buffer) {
 // The plugin page's Prev and Next labels, with their arrows. A held soft
 // key glows and sinks its label.
 static void DrawPluginSides(DrawSurface* surface) {
-  HDC dc = surface->dc;
   int W = ScreenMetrics.screenWidth;
   int H = ScreenMetrics.barHeight;
   int T = W / 3;
@@ -163,39 +203,17 @@ static void DrawPluginSides(DrawSurface* surface) {
 
   LoadLabel(IDS_PREV, label);
   SetRectTo(&rect, H, 0, T, H);
-  if (KeyIsDown(VK_F1)) {
-    for (int y = 1; y < H; ++y) {
-      COLORREF p = GetPixel(dc, T - 2, y);
-      RECT row;
-      SetRectTo(&row, 0, y, T, y + 1);
-      FillGradient(surface, &row, MixColor(255, p, 160), p, GRADIENT_FILL_RECT_H);
-    }
-    DrawShadowText(surface, label, &rect, 0x00FFFFFF, TEXT_SUNKEN, 2052);
-    DrawPixelGlyph(surface, 4, y0, y0, 0x00000000);
-    DrawPixelGlyph(surface, 4, y0 + 1, y0 + 1, 0x00FFFFFF);
-  } else {
-    DrawShadowText(surface, label, &rect, 0x00FFFFFF, TEXT_SHADOWED, 2052);
-    DrawPixelGlyph(surface, 4, y0 + 1, y0 + 1, 0x00000000);
-    DrawPixelGlyph(surface, 4, y0, y0, 0x00FFFFFF);
-  }
+  BOOL held = KeyIsDown(VK_F1);
+  if (held) ShadeTowardsEdge(surface, T - 2, 0, T, TRUE, 255, 160);
+  DrawLabelAndArrow(surface, label, &rect, 0x00FFFFFF, held ? TEXT_SUNKEN : TEXT_SHADOWED,
+                    LAYOUT_LEFT, 4, y0, y0);
 
   LoadLabel(IDS_NEXT, label);
   SetRectTo(&rect, W - T, 0, W - H, H);
-  if (KeyIsDown(VK_F2)) {
-    for (int y = 1; y < H; ++y) {
-      COLORREF p = GetPixel(dc, W - T + 2, y);
-      RECT row;
-      SetRectTo(&row, W - T, y, W, y + 1);
-      FillGradient(surface, &row, p, MixColor(255, p, 160), GRADIENT_FILL_RECT_H);
-    }
-    DrawShadowText(surface, label, &rect, 0x00FFFFFF, TEXT_SUNKEN, 2054);
-    DrawPixelGlyph(surface, 3, W - y0 - 7, y0, 0x00000000);
-    DrawPixelGlyph(surface, 3, W - y0 - 6, y0 + 1, 0x00FFFFFF);
-  } else {
-    DrawShadowText(surface, label, &rect, 0x00FFFFFF, TEXT_SHADOWED, 2054);
-    DrawPixelGlyph(surface, 3, W - y0 - 6, y0 + 1, 0x00000000);
-    DrawPixelGlyph(surface, 3, W - y0 - 7, y0, 0x00FFFFFF);
-  }
+  held = KeyIsDown(VK_F2);
+  if (held) ShadeTowardsEdge(surface, W - T + 2, W - T, W, FALSE, 255, 160);
+  DrawLabelAndArrow(surface, label, &rect, 0x00FFFFFF, held ? TEXT_SUNKEN : TEXT_SHADOWED,
+                    LAYOUT_RIGHT, 3, W - y0 - 7, y0);
 }
 
 // The Start label with its button picture, and the Task label with its icon.
@@ -209,19 +227,12 @@ static void DrawStartAndTask(DrawSurface* surface, BOOL browsing) {
   RECT rect;
 
   // The open Start menu darkens the left third towards the outer edge.
-  if (startOpen) {
-    for (int y = 1; y < H; ++y) {
-      COLORREF p = GetPixel(dc, T - 2, y);
-      RECT row;
-      SetRectTo(&row, 0, y, T, y + 1);
-      FillGradient(surface, &row, MixColor(0, p, 80), p, GRADIENT_FILL_RECT_H);
-    }
-  }
+  if (startOpen) ShadeTowardsEdge(surface, T - 2, 0, T, TRUE, 0, 80);
 
   LoadLabel(IDS_START, label);
   SetRectTo(&rect, H, 0, T, H);
   DrawShadowText(surface, label, &rect, 0x00FFFFFF, startOpen ? TEXT_SUNKEN : TEXT_SHADOWED,
-                 2053);
+                 LAYOUT_CENTRE);
   int cx = TextWidth(dc, label);
 
   // The Start button: frame 1 is the lit one. The frame width is that of
@@ -247,7 +258,7 @@ static void DrawStartAndTask(DrawSurface* surface, BOOL browsing) {
   }
   LoadLabel(IDS_TASK, label);
   SetRectTo(&rect, W - T, 0, W - H, H);
-  DrawShadowText(surface, label, &rect, colour, TEXT_SHADOWED, 2053);
+  DrawShadowText(surface, label, &rect, colour, TEXT_SHADOWED, LAYOUT_CENTRE);
   cx = TextWidth(dc, label);
   // The icon sits just right of the centred text.
   DrawStripIcon(surface, 9, W - H - (T - H) / 2 + cx / 2, 0);
@@ -278,19 +289,19 @@ static void DrawCaptionMiddle(DrawSurface* surface, BOOL browsing) {
         text[0] = 0;
     }
     SetRectTo(&rect, T, 1, W - T, H);
-    DrawShadowText(surface, text, &rect, colour, TEXT_SHADOWED, 2053);
+    DrawShadowText(surface, text, &rect, colour, TEXT_SHADOWED, LAYOUT_CENTRE);
     return;
   }
 
   SetRectTo(&rect, T + 2, 1, W - H, H);
   if (CurrentBrowse->currentPath[0] == 0) {
-    DrawShadowText(surface, TEXT("Root"), &rect, 0x00FFFFFF, TEXT_SHADOWED, 2053);
+    DrawShadowText(surface, TEXT("Root"), &rect, 0x00FFFFFF, TEXT_SHADOWED, LAYOUT_CENTRE);
   } else {
     SHFILEINFOW info = {0};
     if (SHGetFileInfoW(CurrentBrowse->currentPath, 0, &info, sizeof(info), SHGFI_DISPLAYNAME) ==
         0)
       info.szDisplayName[0] = 0;
-    DrawShadowText(surface, info.szDisplayName, &rect, 0x00FFFFFF, TEXT_SHADOWED, 2053);
+    DrawShadowText(surface, info.szDisplayName, &rect, 0x00FFFFFF, TEXT_SHADOWED, LAYOUT_CENTRE);
   }
   if (CaptionState.fileMenuOpen) {
     RECT outer, inner;
@@ -396,17 +407,8 @@ void DrawToolbar(DrawSurface* surface, int selected, BOOL pressed, BOOL firstOn)
   int cx = TextWidth(dc, label);
   int x0 = W - (W - 6 * H - 6) / 2 + cx / 2 + 3;
   int y0 = (H - 7) / 2;
-  if (selected == 6 && pressed) {
-    DrawShadowText(surface, label, &rect, 0x00FFFFFF, TEXT_SUNKEN, 2053);
-    DrawPixelGlyph(surface, 5, x0, y0, 0x00000000);
-    DrawPixelGlyph(surface, 5, x0 + 1, y0 + 1, 0x00FFFFFF);
-  } else if (selected == 6) {
-    DrawShadowText(surface, label, &rect, 0x00000000, TEXT_SHADOWED, 2053);
-    DrawPixelGlyph(surface, 5, x0 + 1, y0 + 1, 0x00FFFFFF);
-    DrawPixelGlyph(surface, 5, x0, y0, 0x00000000);
-  } else {
-    DrawShadowText(surface, label, &rect, 0x00FFFFFF, TEXT_SHADOWED, 2053);
-    DrawPixelGlyph(surface, 5, x0 + 1, y0 + 1, 0x00000000);
-    DrawPixelGlyph(surface, 5, x0, y0, 0x00FFFFFF);
-  }
+  // Selected, the label is black on the light cell, or sunken while pressed.
+  COLORREF colour = selected == 6 && !pressed ? 0x00000000 : 0x00FFFFFF;
+  BYTE style = selected == 6 && pressed ? TEXT_SUNKEN : TEXT_SHADOWED;
+  DrawLabelAndArrow(surface, label, &rect, colour, style, LAYOUT_CENTRE, 5, x0, y0);
 }

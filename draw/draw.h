@@ -31,11 +31,18 @@ BOOL BlendBlt(HDC dstDC, int x, int y, int width, int height, HDC srcDC, int src
 #define TEXT_SHADOWED 1  // copy moved by (+1, +1), text in place
 #define TEXT_SUNKEN 2    // copy in place, text moved by (+1, +1): a pressed label
 
+// The DrawTextW layouts the program uses: one line, vertically centred,
+// left aligned (2052), centred (2053) or right aligned (2054); centred at
+// the bottom (2057); word-wrapped (2064). None has DT_SINGLELINE.
+#define LAYOUT_LEFT (DT_NOPREFIX | DT_VCENTER)
+#define LAYOUT_CENTRE (DT_NOPREFIX | DT_VCENTER | DT_CENTER)
+#define LAYOUT_RIGHT (DT_NOPREFIX | DT_VCENTER | DT_RIGHT)
+#define LAYOUT_BOTTOM_CENTRE (DT_NOPREFIX | DT_BOTTOM | DT_CENTER)
+#define LAYOUT_WRAP (DT_NOPREFIX | DT_WORDBREAK)
+
 // Text with a transparent background in the font selected into the surface.
-// format is passed to DrawTextW unchanged; the program uses 2052 (left),
-// 2053 (centred), 2054 (right), all DT_NOPREFIX | DT_VCENTER, 2057
-// (DT_NOPREFIX | DT_BOTTOM | DT_CENTER) and 2064 (DT_NOPREFIX |
-// DT_WORDBREAK). Returns the height of the last DrawTextW.
+// format is passed to DrawTextW unchanged (one of the layouts above).
+// Returns the height of the last DrawTextW.
 int DrawShadowText(DrawSurface* surface, LPCWSTR text, const RECT* rect, COLORREF colour,
                    BYTE style, UINT format);
 // Icon index (0-11) of the program's strip, centred in the H x H cell whose
@@ -53,9 +60,10 @@ void DrawPixelGlyph(DrawSurface* surface, int glyph, int x, int y, COLORREF colo
 // repaints the cache when the screen size or the caption colour changed.
 DrawSurface* GetBarBackground();
 // The MixColor weights of one pixel row of the bar background: edgeWeight
-// towards black at both ends, centreWeight towards white in the middle.
+// towards black at both ends, centreWeight in the middle towards centreGrey:
+// white (255) in the upper band, black (0) in the lower one.
 void BarRowWeights(int row, int barHeight, int screenHeight, int* edgeWeight,
-                   int* centreWeight);
+                   int* centreWeight, unsigned* centreGrey);
 // The caption line (soft-key labels and the middle text) over the whole
 // W x H surface.
 void DrawCaption(DrawSurface* surface);

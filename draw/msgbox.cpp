@@ -43,7 +43,7 @@ static HFONT CreateBoxFont(int dpi, int k, int weight) {
   font.lfHeight = (signed char)(-(k * dpi) / 100);
   font.lfWeight = weight;
   font.lfCharSet = DEFAULT_CHARSET;
-  font.lfQuality = CLEARTYPE_QUALITY;
+  font.lfQuality = FONT_QUALITY;
   return CreateFontIndirectW(&font);
 }
 
@@ -85,7 +85,7 @@ static void PrepareFace(MessageBoxRun* run, LPCWSTR title, LPCWSTR text) {
   BitBlt(face->dc, 0, 0, w, h, frame->dc, 0, 0, SRCCOPY);
 
   SelectObject(face->dc, run->titleFont);
-  DrawShadowText(face, title, &box->title, 0x00000000, TEXT_SHADOWED, 2052);
+  DrawShadowText(face, title, &box->title, 0x00000000, TEXT_SHADOWED, LAYOUT_LEFT);
 
   FillRect(face->dc, &box->panel, frameBrush);
   rect = box->panel;
@@ -95,7 +95,7 @@ static void PrepareFace(MessageBoxRun* run, LPCWSTR title, LPCWSTR text) {
   rect.bottom -= 1;
   FillGradient(face, &rect, 0x00FFFFFF, SysColor(COLOR_BTNFACE), GRADIENT_FILL_RECT_H);
   SelectObject(face->dc, run->textFont);
-  DrawShadowText(face, text, &box->text, 0x00000000, TEXT_SHADOWED, 2064);
+  DrawShadowText(face, text, &box->text, 0x00000000, TEXT_SHADOWED, LAYOUT_WRAP);
 }
 
 BOOL OpenMessageBox(MessageBoxRun* run, HWND owner, LPCWSTR title, LPCWSTR text, LPCWSTR first,
@@ -176,7 +176,7 @@ static void DrawButton(MessageBoxRun* run, int button) {
   }
   COLORREF colour = run->confirmed && selected ? 0x00FFFFFF : 0x00000000;
   DrawShadowText(&run->frame, run->label[button], &box->labelArea[button], colour,
-                 TEXT_SHADOWED, 2053);
+                 TEXT_SHADOWED, LAYOUT_CENTRE);
 }
 
 // One frame: the face, the buttons, then the whole box onto the screen.

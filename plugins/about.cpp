@@ -34,7 +34,7 @@ static void DrawAboutRow(DrawSurface* surface, const RECT* rect, int q, int top,
                          LPCWSTR text) {
   RECT row = {rect->left + q, top, rect->right - q, top + h};
   DrawShadowText(surface, text, &row, SysColor(COLOR_WINDOWTEXT), TEXT_SHADOWED,
-                 DT_NOPREFIX | DT_BOTTOM | DT_CENTER);
+                 LAYOUT_BOTTOM_CENTRE);
 }
 
 int AboutPage(DrawSurface* surface, const RECT* rect, int barHeight, int eventClass,

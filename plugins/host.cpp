@@ -112,7 +112,7 @@ void ComposePluginPage(int mode) {
   BitBlt(compose, 0, 0, width, height, state->frameSurface.dc, 0, 0, SRCCOPY);
   RECT titleRect = {b, 0, b + 8 * h, h};
   DrawShadowText(&state->composeSurface, state->title, &titleRect, 0x00000000, TEXT_SHADOWED,
-                 DT_NOPREFIX | DT_VCENTER | DT_CENTER);
+                 LAYOUT_CENTRE);
   RECT pageFrame = {b, h, b + 8 * h, 7 * h};
   FillRect(compose, &pageFrame, GetSysColorBrush(COLOR_WINDOWFRAME));
   BitBlt(compose, b + 1, h + 1, PageWidth(), PageHeight(), state->pageSurface.dc, 0, 0, SRCCOPY);

@@ -128,30 +128,26 @@ static void DrawResources(DrawSurface* surface, const RECT* rect, int barHeight)
   RECT row1 = {left, top + h, right, top + 2 * h};
   DrawGauge(surface, &row1, (float)texts.batteryPercent);
   SelectPluginFont(surface, 2);
-  DrawShadowText(surface, texts.batteryText, &row1, textColour, TEXT_SHADOWED,
-                 DT_NOPREFIX | DT_VCENTER | DT_CENTER);
+  DrawShadowText(surface, texts.batteryText, &row1, textColour, TEXT_SHADOWED, LAYOUT_CENTRE);
 
   // Row 2: the power source at the left, the temperature at the right.
   SelectPluginFont(surface, 1);
   RECT source = {left, top + 2 * h, middle, top + 3 * h};
-  DrawShadowText(surface, texts.sourceText, &source, textColour, TEXT_SHADOWED,
-                 DT_NOPREFIX | DT_VCENTER | DT_LEFT);
+  DrawShadowText(surface, texts.sourceText, &source, textColour, TEXT_SHADOWED, LAYOUT_LEFT);
   RECT temperature = {middle, top + 2 * h, right, top + 3 * h};
   DrawShadowText(surface, texts.temperatureText, &temperature, textColour, TEXT_SHADOWED,
-                 DT_NOPREFIX | DT_VCENTER | DT_RIGHT);
+                 LAYOUT_RIGHT);
 
   // Row 3: the memory gauge.
   RECT row3 = {left, top + 3 * h + q, right, top + 4 * h + q};
   DrawGauge(surface, &row3, texts.memoryUsed);
   SelectPluginFont(surface, 2);
-  DrawShadowText(surface, texts.memoryText, &row3, textColour, TEXT_SHADOWED,
-                 DT_NOPREFIX | DT_VCENTER | DT_CENTER);
+  DrawShadowText(surface, texts.memoryText, &row3, textColour, TEXT_SHADOWED, LAYOUT_CENTRE);
 
   // Row 4: used and free kilobytes.
   SelectPluginFont(surface, 1);
   RECT row4 = {left, top + 4 * h + q, right, top + 5 * h + q};
-  DrawShadowText(surface, texts.kilobytesText, &row4, textColour, TEXT_SHADOWED,
-                 DT_NOPREFIX | DT_VCENTER | DT_CENTER);
+  DrawShadowText(surface, texts.kilobytesText, &row4, textColour, TEXT_SHADOWED, LAYOUT_CENTRE);
 }
 
 int ResourcesPage(DrawSurface* surface, const RECT* rect, int barHeight, int eventClass,

@@ -51,15 +51,14 @@ int VolumePage(DrawSurface* surface, const RECT* rect, int barHeight, int eventC
   WCHAR text[32];
   wsprintfW(text, TEXT("Volume: %i%%"), volume);
   SelectPluginFont(surface, 2);
-  DrawShadowText(surface, text, &gauge, textColour, TEXT_SHADOWED,
-                 DT_NOPREFIX | DT_VCENTER | DT_CENTER);
+  DrawShadowText(surface, text, &gauge, textColour, TEXT_SHADOWED, LAYOUT_CENTRE);
 
   SelectPluginFont(surface, 1);
   RECT note1 = {left, top + 3 * h, right, top + 4 * h};
   DrawShadowText(surface, TEXT("Not finished!"), &note1, textColour, TEXT_SHADOWED,
-                 DT_NOPREFIX | DT_BOTTOM | DT_CENTER);
+                 LAYOUT_BOTTOM_CENTRE);
   RECT note2 = {left, top + 4 * h, right, top + 5 * h - q};
   DrawShadowText(surface, TEXT("This is an ALPHA Test."), &note2, textColour, TEXT_SHADOWED,
-                 DT_NOPREFIX | DT_BOTTOM | DT_CENTER);
+                 LAYOUT_BOTTOM_CENTRE);
   return PAGE_REDRAW;
 }

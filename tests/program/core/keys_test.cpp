@@ -6,6 +6,7 @@
 
 #include "core_fixture.h"
 #include "phone/programs/builtin.h"
+#include "shell/shell.h"
 #include "user/user.h"
 
 namespace coretest {
@@ -274,6 +275,87 @@ TEST_F(KeysTest, ReleasingAGrabBeforeItsPollThreadRanLeavesNoSecondPoller) {
   EXPECT_LE(threads, 2);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].key, '8');
+}
+
+TEST_F(KeysTest, APollThreadThatCannotBeStartedLeavesTheGrabInactive) {
+  bool grabbed = true, running = true, rwinAfter = true;
+  int threadsDuring = 0;
+  std::vector<Received> got;
+  Start([&] {
+    ASSERT_TRUE(RegisterMainWindow());
+    kern::FailNextCreation(kern::Kind::Thread);
+    GrabKeys();
+    grabbed = KeysGrabbed != 0;
+    running = KeyPollRunning != 0;
+    threadsDuring = static_cast<int>(kern::ThreadsOf(kern::CurrentProcess()).size());
+    Sleep(100);  // '2' is tapped meanwhile: nobody polls it
+    ReleaseKeys();  // returns: there is no poller to wait for
+    rwinAfter = (GetAsyncKeyState(VK_RWIN) & 0x8000) != 0;
+    MSG msg;
+    while (PeekMessageW(&msg, MainWindow, WM_HOTKEY, WM_HOTKEY, PM_REMOVE))
+      got.push_back({kern::NowUs(), HotkeyToKey(msg)});
+  });
+  Run(30);
+  KeyDown('2');
+  Run(20);
+  KeyUp('2');
+  ASSERT_TRUE(RunUntilDone(5000));
+  EXPECT_FALSE(grabbed);
+  EXPECT_FALSE(running);
+  EXPECT_EQ(threadsDuring, 1);
+  EXPECT_FALSE(rwinAfter);
+  EXPECT_TRUE(got.empty());
+}
+
+// Releases End after a number of milliseconds (one poll each), noting the
+// program's tray icon just before.
+struct EndRelease {
+  DWORD ms;
+  int iconAtRelease = -1;
+};
+DWORD WINAPI ReleaseEndLater(LPVOID param) {
+  EndRelease* r = static_cast<EndRelease*>(param);
+  Sleep(r->ms);
+  r->iconAtRelease = 0;
+  for (const auto& icon : shell::TrayIcons())
+    if (icon.window == MainWindow) r->iconAtRelease = icon.resourceId;
+  keybd_event(VK_F4, 0, KEYEVENTF_KEYUP, 0);
+  return 0;
+}
+
+TEST_F(KeysTest, EndIsShortBelow150PollsAndLongFrom150) {
+  struct Case {
+    DWORD polls;
+    bool shortPress;
+    int iconAtRelease;  // 131 while held, 130 once past 150 polls
+  };
+  const Case cases[] = {
+      {149, true, 131},
+      {150, false, 131},
+      {151, false, 130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.polls);
+    TearDown();
+    SetUp();
+    BOOL shortPress = FALSE;
+    EndRelease release{c.polls};
+    int iconAfter = -1;
+    RunOnPhone([&] {
+      ASSERT_TRUE(RegisterMainWindow());
+      keybd_event(VK_F4, 0, 0, 0);
+      // Above this thread's priority, so that it releases End on time.
+      HANDLE t = CreateThread(nullptr, 0, ReleaseEndLater, &release, 0, nullptr);
+      SetThreadPriority(t, THREAD_PRIORITY_ABOVE_NORMAL);
+      shortPress = IsShortPress(VK_F4);
+      WaitForSingleObject(t, INFINITE);
+      CloseHandle(t);
+      iconAfter = static_cast<int>(shell::TrayIcons().size());
+    });
+    EXPECT_EQ(shortPress != FALSE, c.shortPress);
+    EXPECT_EQ(release.iconAtRelease, c.iconAtRelease);
+    EXPECT_EQ(iconAfter, 0) << "the icon goes with the release";
+  }
 }
 
 TEST_F(KeysTest, FlushHotkeysDiscardsOnlyHotkeysAndMessage40000) {

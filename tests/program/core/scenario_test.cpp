@@ -333,6 +333,9 @@ TEST_F(CoreScenario, StoredSettingsAreReadThroughTheirRules) {
   // Longer than a DWORD: read as missing, so the default stands.
   ASSERT_TRUE(h::RegSetString(HKEY_LOCAL_MACHINE, kSettingsKey, u"_CFG_AUTOKEYLOCK_DWCHARGE",
                               u"not a number"));
+  // Four bytes, but a string: missing too, so both keys are taken and the
+  // default is written back (taken as a DWORD it would be 50: neither key).
+  ASSERT_TRUE(h::RegSetString(HKEY_LOCAL_MACHINE, kSettingsKey, u"_CFG_KEYBIND", u"2"));
   DWORD pid = StartHalyard();
   ASSERT_NE(pid, 0u);
   auto settings = Global<SettingsRecord>(pid, "Settings");
@@ -341,6 +344,9 @@ TEST_F(CoreScenario, StoredSettingsAreReadThroughTheirRules) {
   EXPECT_EQ(settings.fontSize, 2);
   EXPECT_EQ(settings.notWhenCharging, 1);
   EXPECT_EQ(settings.keyBinding, 0);
+  auto binding = h::ExpectRegDword(HKEY_LOCAL_MACHINE, kSettingsKey, u"_CFG_KEYBIND", 0);
+  EXPECT_TRUE(binding) << binding.message;
+  EXPECT_TRUE(HomeOpensTheBar()) << "Home is taken";
 }
 
 // ---------------------------------------------------------------- second starts
@@ -460,6 +466,74 @@ TEST_F(CoreScenario, HomeWithAParentlessSystemDialogInFrontDoesNothing) {
   d = h::ExpectForeground(u"Dialog");
   EXPECT_TRUE(d) << "the dialog keeps the key: " << d.message;
   EXPECT_EQ(Global<HWND>(pid, "PreviousForeground"), nullptr);
+  EXPECT_EQ(Counts(pid), before);
+}
+
+// An application with a dialog of its own in front: a "Dialog" window that
+// it owns (a top-level window created with a parent).
+int OwnedDialogMain(HINSTANCE instance, LPWSTR) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = instance;
+  wc.lpszClassName = TEXT("OwnerApp");
+  RegisterClassW(&wc);
+  wc.lpszClassName = TEXT("Dialog");
+  RegisterClassW(&wc);
+  HWND owner = CreateWindowExW(0, TEXT("OwnerApp"), TEXT("Owner App"), WS_VISIBLE, 0, 26, 240,
+                               294, NULL, NULL, instance, NULL);
+  CreateWindowExW(0, TEXT("Dialog"), TEXT(""), WS_POPUP | WS_VISIBLE, 20, 100, 200, 100, owner,
+                  NULL, instance, NULL);
+  MSG msg;
+  while (GetMessageW(&msg, NULL, 0, 0) > 0) DispatchMessageW(&msg);
+  return 0;
+}
+
+TEST_F(CoreScenario, HomeWithAnOwnedDialogInFrontOpensTheBar) {
+  BootPhone(true);
+  DWORD pid = Resident();
+  ASSERT_NE(pid, 0u);
+  auto before = Baseline(pid);
+  h::RegisterTestProgram(u"\\Windows\\owned.exe", OwnedDialogMain);
+  ASSERT_TRUE(h::Launch(u"\\Windows\\owned.exe"));
+  h::Wait(50);
+  auto d = h::ExpectForeground(u"Dialog");
+  ASSERT_TRUE(d) << d.message;
+  EXPECT_TRUE(HomeOpensTheBar()) << "only a parentless dialog keeps Home";
+  EXPECT_NE(Global<HWND>(pid, "PreviousForeground"), nullptr);
+  d = h::ExpectForeground(u"Dialog");
+  EXPECT_TRUE(d) << "the dialog is back in front after the bar: " << d.message;
+  EXPECT_EQ(Counts(pid), before);
+}
+
+TEST_F(CoreScenario, HotkeysFireOnlyWithTheirModifiers) {
+  BootPhone(true);
+  DWORD pid = Resident();
+  ASSERT_NE(pid, 0u);
+  auto before = Baseline(pid);
+  for (BYTE modifier : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+    SCOPED_TRACE(int(modifier));
+    // End is taken without Win, Alt, Ctrl or Shift: with one held it stays
+    // the application's key.
+    ShowApp();
+    h::Down(modifier);
+    h::Wait(20);
+    EXPECT_FALSE(EndIsTheProgramsTap(pid));
+    h::Up(modifier);
+    h::Wait(20);
+    h::Settle();
+    // Home is taken with Win, whatever else is held.
+    ShowApp();
+    h::Down(modifier);
+    h::Wait(20);
+    EXPECT_TRUE(HomeOpensTheBar());
+    h::Up(modifier);
+    h::Wait(20);
+    h::Settle();
+  }
+  ShowApp();
+  EXPECT_TRUE(EndIsTheProgramsTap(pid)) << "and End alone is the program's";
+  h::Wait(100);
+  h::Settle();
   EXPECT_EQ(Counts(pid), before);
 }
 

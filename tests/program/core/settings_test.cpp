@@ -46,6 +46,9 @@ TEST_F(SettingsTest, DwordReadsOnlyWhatFitsTheInteger) {
       {"eight bytes", true, REG_BINARY, {1, 2, 3, 4, 5, 6, 7, 8}, false, 77},
       {"two bytes", true, REG_BINARY, {1, 2}, false, 77},
       {"empty", true, REG_BINARY, {}, false, 77},
+      // Four bytes, but not a DWORD: the string "2" would read as 50.
+      {"the string 2", true, REG_SZ, {'2', 0, 0, 0}, false, 77},
+      {"four binary bytes", true, REG_BINARY, {2, 0, 0, 0}, false, 77},
   };
   for (const auto& c : cases) {
     registry::Reset();
@@ -86,6 +89,7 @@ struct StringCase {
   std::vector<uint8_t> data;
   bool expectRead;
   std::u16string expect;  // the buffer's text afterwards ("old" when not read)
+  DWORD type = REG_SZ;
 };
 
 TEST_F(SettingsTest, StringReadsStaySafeAndTerminated) {
@@ -104,10 +108,13 @@ TEST_F(SettingsTest, StringReadsStaySafeAndTerminated) {
       {"260 characters, no terminator", Utf16Bytes(full260, false), false, u"old"},
       {"260 characters and terminator", Utf16Bytes(full260, true), false, u"old"},
       {"300 characters", Utf16Bytes(long300, true), false, u"old"},
+      // Not a string at all: read as missing.
+      {"a DWORD", {0x5C, 0, 0x57, 0}, false, u"old", REG_DWORD},
+      {"binary", Utf16Bytes(u"\\Windows", true), false, u"old", REG_BINARY},
   };
   for (const auto& c : cases) {
     registry::Reset();
-    SetRaw(u"_CFG_QL0", REG_SZ, c.data);
+    SetRaw(u"_CFG_QL0", c.type, c.data);
     BOOL read = FALSE;
     std::u16string text;
     bool canaryIntact = false;

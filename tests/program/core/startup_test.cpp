@@ -75,6 +75,46 @@ TEST_F(StartupTest, MainWindowCannotBeClosedAndPopupsForwardTheirMessages) {
   EXPECT_EQ(forwarded, (std::vector<UINT>{WM_CLOSE, WM_KEYDOWN}));
 }
 
+TEST_F(StartupTest, AMainWindowThatCannotBeCreatedEndsTheStart) {
+  HWND main = reinterpret_cast<HWND>(1);
+  int windows = -1, dcs = -1, bitmaps = -1;
+  RunOnPhone([&] {
+    kern::FailNextCreation(kern::Kind::Window);
+    RunResident();  // returns instead of waiting for messages of no window
+    main = MainWindow;
+    DWORD self = kern::CurrentProcess();
+    windows = kern::ObjectCount(self, kern::Kind::Window);
+    dcs = kern::ObjectCount(self, kern::Kind::DC);
+    bitmaps = kern::ObjectCount(self, kern::Kind::Bitmap);
+  }, 5000);
+  EXPECT_EQ(main, nullptr);
+  EXPECT_EQ(windows, 0);
+  EXPECT_EQ(dcs, 0) << "no bar background without a main window";
+  EXPECT_EQ(bitmaps, 0);
+  EXPECT_EQ(CountLines("Ready..."), 0);
+}
+
+TEST_F(StartupTest, AFontSetWithAFontThatCannotBeMadeIsNoSet) {
+  for (int failing = 0; failing < 4; ++failing) {
+    SCOPED_TRACE(failing);
+    BOOL built = TRUE;
+    bool setLeft = true;
+    int fonts = -1;
+    RunOnPhone([&] {
+      ScreenDC = GetDC(NULL);
+      kern::FailNextCreation(kern::Kind::Font, failing);
+      built = BuildFontSet();
+      setLeft = FontSet != NULL;
+      fonts = kern::ObjectCount(kern::CurrentProcess(), kern::Kind::Font);
+      kern::ClearCreationFailures();
+      ReleaseDC(NULL, ScreenDC);
+    });
+    EXPECT_FALSE(built);
+    EXPECT_FALSE(setLeft);
+    EXPECT_EQ(fonts, 0) << "the fonts made before it are deleted";
+  }
+}
+
 TEST_F(StartupTest, FontSetHeightsTruncateTowardZero) {
   struct Case {
     short fontSize;

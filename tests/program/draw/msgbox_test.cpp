@@ -40,6 +40,10 @@ struct BoxCall {
   bool withOwner = true;
   bool grabbed = false;
   BYTE hotkey = 0;  // a soft key that is some other window's hotkey
+  // An object the box cannot make: after failSkip more creations of the
+  // kind, the next fails (none when failSkip < 0).
+  kern::Kind failKind = kern::Kind::Window;
+  int failSkip = -1;
 
   int answer = -1;
   HWND owner = nullptr, other = nullptr, foregroundAfter = nullptr;
@@ -69,9 +73,11 @@ void RunBoxes(std::vector<BoxCall>* calls) {
     c.gdiBefore = GdiCounts();
     c.windowsBefore = kern::ObjectCount(pid, kern::Kind::Window);
     c.opened = GetTickCount();
+    if (c.failSkip >= 0) kern::FailNextCreation(c.failKind, c.failSkip);
     c.answer = ShowMessageBox(c.owner, kTitle, c.text, c.first, c.second, c.firstIsDefault,
                               c.seconds);
     c.closed = GetTickCount();
+    kern::ClearCreationFailures();
     c.foregroundAfter = GetForegroundWindow();
     c.gdiAfter = GdiCounts();
     c.windowsAfter = kern::ObjectCount(pid, kern::Kind::Window);
@@ -298,8 +304,9 @@ TEST_F(MessageBoxTest, ConfirmedAnswerHighlightsTheChosenButton) {
   MessageBoxLayout box;
   LayOutMessageBox(&box);
   const RECT& face = box.innerFace[BOX_SECOND];
-  COLORREF top = GradientEnd(MixColor(0, GetSysColor(COLOR_HIGHLIGHT), 150));
-  uint32_t expected = GetRValue(top) << 16 | GetGValue(top) << 8 | GetBValue(top);
+  // Mix(0, COLOR_HIGHLIGHT 0x00C56A31, 150) = 0x00733E1C; a gradient's end
+  // keeps each channel as v * 255 >> 8: 0x00723D1B, here as 0x00RRGGBB.
+  uint32_t expected = 0x001B3D72;
   std::vector<uint32_t> after = BoxArea();
   EXPECT_EQ(after[face.top * box.width + face.left], expected);
   EXPECT_NE(after, before);
@@ -437,6 +444,45 @@ TEST_F(MessageBoxTest, ClassThatCannotBeRegisteredOpensNothing) {
   });
   EXPECT_EQ(answer, ANSWER_NONE);
   EXPECT_EQ(windowsBefore, windowsAfter);
+}
+
+TEST_F(MessageBoxTest, AWindowFontOrSurfaceThatCannotBeMadeLeavesNothingBehind) {
+  struct Case {
+    const char* what;
+    kern::Kind kind;
+    int skip;
+    bool opens;  // the box still runs and answers the soft key
+  } cases[] = {
+      {"no window", kern::Kind::Window, 0, false},
+      {"no face bitmap", kern::Kind::Bitmap, 0, true},
+      {"no frame DC", kern::Kind::DC, 1, true},
+      {"no button font", kern::Kind::Font, 1, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Boot("qvga");
+    std::vector<BoxCall> calls(1);
+    calls[0].failKind = k.kind;
+    calls[0].failSkip = k.skip;
+    calls[0].grabbed = true;
+    Start(&calls);
+    kern::RunFor(50);
+    if (k.opens) Press(VK_F1);
+    ASSERT_TRUE(RunUntilDone(1000));
+    const BoxCall& c = calls[0];
+    if (k.opens) {
+      EXPECT_EQ(c.answer, ANSWER_FIRST);
+      EXPECT_FALSE(c.grabbedAfter);
+      ExpectClean(c);
+    } else {
+      // Nothing is shown: no answer, at once, and the grab stays.
+      EXPECT_EQ(c.answer, ANSWER_NONE);
+      EXPECT_LT(c.closed - c.opened, 5u);
+      EXPECT_TRUE(c.grabbedAfter);
+      EXPECT_EQ(c.gdiBefore, c.gdiAfter);
+      EXPECT_EQ(c.windowsBefore, c.windowsAfter);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- single passes

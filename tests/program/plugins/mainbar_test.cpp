@@ -147,6 +147,43 @@ TEST_F(MainBarTest, LosingTheForegroundEndsTheBar) {
   EXPECT_TRUE(hs::ExpectForeground(u"MSCProg"));
 }
 
+TEST_F(MainBarTest, WithoutAPollThreadOrASurfaceTheBarClosesAndLeavesNothing) {
+  struct Case {
+    const char* what;
+    kern::Kind kind;
+    bool slidesIn;  // the bar is drawn before it finds it cannot go on
+  } cases[] = {
+      {"no poll thread", kern::Kind::Thread, true},
+      {"no bar surface", kern::Kind::Bitmap, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Boot();
+    std::vector<int> before = Counts();
+    kern::FailNextCreation(c.kind);
+    hs::Press(VK_LWIN);
+    hs::Wait(700);
+    kern::ClearCreationFailures();
+    EXPECT_FALSE(BarShown());
+    EXPECT_EQ(Global<int>("KeysGrabbed"), 0);
+    EXPECT_EQ(Global<int>("BarTimerRunning"), 0);
+    hs::Wait(100);
+    EXPECT_EQ(Counts(), before);
+    if (!c.slidesIn) {
+      EXPECT_FALSE(hs::ExpectForeground(u"QELVO_HALYARD"));
+    }
+    // The next Home finds everything as before.
+    hs::Press(VK_LWIN);
+    EXPECT_GE(WaitFor([&] { return Global<int>("BarTimerRunning") != 0; }, 2000, 1), 0);
+    EXPECT_TRUE(BarShown());
+    hs::Press(VK_ESCAPE);
+    EXPECT_GE(WaitFor([&] { return !BarShown(); }, 500, 5), 0);
+    hs::Wait(100);
+    EXPECT_EQ(Counts(), before);
+    hs::Shutdown();
+  }
+}
+
 TEST_F(MainBarTest, SlidesInTwoRowsEvery16Milliseconds) {
   // 220 rows with a 26-pixel bar: 13 steps.
   Boot("sp176", [](kern::DeviceConfig* c) { c->trayHeight = 26; });

@@ -35,6 +35,45 @@ typedef DWORD KEY_STATE_FLAGS;
 #define KeyStateDownFlag 0x0080
 #endif
 
+// ---------------------------------------------------------------- keys (multitap, key lock)
+// PostKeybdMessage's key state and shift state for a key that is down.
+#ifndef KeyStateDownFlag
+#define KeyStateDownFlag 0x0080
+#endif
+
+// ---------------------------------------------------------------- power (restart, shutdown)
+// SetSystemPowerState's states. The desktop headers declare a
+// SetSystemPowerState(BOOL, BOOL) of their own; CE's (LPCWSTR, DWORD,
+// DWORD) is only ever reached through GetProcAddressW, by the pointer
+// types of core/halyard.h.
+#ifndef POWER_STATE_ON
+#define POWER_STATE_ON 0x00010000
+#endif
+#ifndef POWER_STATE_OFF
+#define POWER_STATE_OFF 0x00020000
+#endif
+#ifndef POWER_STATE_CRITICAL
+#define POWER_STATE_CRITICAL 0x00040000
+#endif
+#ifndef POWER_STATE_BOOT
+#define POWER_STATE_BOOT 0x00080000
+#endif
+#ifndef POWER_STATE_IDLE
+#define POWER_STATE_IDLE 0x00100000
+#endif
+#ifndef POWER_STATE_SUSPEND
+#define POWER_STATE_SUSPEND 0x00200000
+#endif
+#ifndef POWER_STATE_RESET
+#define POWER_STATE_RESET 0x00800000
+#endif
+#ifndef POWER_FORCE
+#define POWER_FORCE 0x00001000
+#endif
+#ifndef EWX_POWEROFF
+#define EWX_POWEROFF 8
+#endif
+
 typedef struct _SYSTEM_POWER_STATUS_EX2 {
   BYTE ACLineStatus;
   BYTE BatteryFlag;
