@@ -29,13 +29,23 @@ uint64_t DeadlineAfter(DWORD ms) {
 }
 
 HANDLE NewRef(kern::Kind kind, DWORD id) {
-  return kern::NewHandle(kind, new Ref{id}, kern::CurrentProcess());
+  Ref* ref = new Ref{id};
+  HANDLE h = kern::NewHandle(kind, ref, kern::CurrentProcess());
+  if (!h) {
+    delete ref;
+    return nullptr;
+  }
+  // The thread's exit code must outlive the thread while this handle lives.
+  if (kind == kern::Kind::ThreadHandle) kern::RetainThread(id);
+  return h;
 }
 
 bool CloseRef(HANDLE h) {
   kern::Kind kind = kern::KindOf(h);
   if (kind != kern::Kind::ThreadHandle && kind != kern::Kind::ProcessHandle) return false;
-  delete static_cast<Ref*>(kern::Lookup(h, kind));
+  Ref* ref = static_cast<Ref*>(kern::Lookup(h, kind));
+  if (kind == kern::Kind::ThreadHandle) kern::ReleaseThread(ref->id);
+  delete ref;
   return kern::FreeHandle(h);
 }
 

@@ -1,12 +1,12 @@
 // The phone's kernel: one virtual CPU, the phone clock, threads, processes,
 // the handle table and per-process object counts.
 //
-// Exactly one phone thread runs at a time (a baton passed between host
-// threads), so platform components keep plain state without locks. Host
-// threads (front-end, test driver) never run phone code directly while the
-// phone runs: they hand work to the inbox (Post) and drive time with
-// RunFor / RunUntil / RunUntilIdle. Between those calls the phone is frozen
-// and the host may read or change platform state directly.
+// Exactly one phone thread runs at a time (each in a context of its own on
+// the one CPU host thread), so platform components keep plain state without
+// locks. Host threads (front-end, test driver) never run phone code directly
+// while the phone runs: they hand work to the inbox (Post) and drive time
+// with RunFor / RunUntil / RunUntilIdle. Between those calls the phone is
+// frozen and the host may read or change platform state directly.
 #pragma once
 // The standard headers come first: the platform's WCHAR string functions
 // overload names that <string> takes the address of.
@@ -118,6 +118,15 @@ DWORD ThreadProcess(DWORD tid);  // 0 when unknown
 int ThreadPriority(DWORD tid);
 bool SetPriority(DWORD tid, int priority);
 bool ThreadExitCode(DWORD tid, DWORD* code);  // false while running
+// A handle onto a thread keeps its record, and so its exit code, after it
+// has ended; an ended thread that no handle names is forgotten at once.
+// Retain is false for a thread the kernel does not know.
+bool RetainThread(DWORD tid);
+void ReleaseThread(DWORD tid);
+// Thread records the kernel keeps (alive, or ended and still named by a
+// handle), and the threads alive among them.
+size_t ThreadRecords();
+size_t LiveThreads();
 std::vector<DWORD> ThreadsOf(DWORD pid);
 bool ResumeSuspended(DWORD tid);
 // Block the calling phone thread until the thread / every thread of the
@@ -182,8 +191,9 @@ void DebugLine(const std::string& line);
 void SetDebugSink(std::function<void(const std::string&)> sink);
 
 // ---------------------------------------------------------------- host side
-// Boots a fresh kernel. Shutdown() ends every process, joins every host
-// thread and frees everything; Init may be called again afterwards.
+// Boots a fresh kernel (and starts the CPU thread). Shutdown() ends every
+// process, stops the CPU thread and frees everything; Init may be called
+// again afterwards.
 void Init(ClockMode mode);
 void Shutdown();
 bool Running();  // Init called and not shut down
@@ -191,7 +201,7 @@ bool Running();  // Init called and not shut down
 void EndAllProcesses();
 
 // Thread-safe: runs work on the phone side at the next scheduling point
-// while no phone thread runs. The host driver drains it.
+// while no phone thread runs, on the CPU thread. The driver drains it.
 void Post(std::function<void()> work);
 // Drive the phone. In virtual mode time advances only here; in real mode
 // these wait on the host clock while the phone runs by itself.
