@@ -1,17 +1,11 @@
-// PLACEHOLDERS for the Start menu and the task menu, which are not built
-// yet: each writes a trace line naming itself and hands control back to the
-// bar at once. They stand alone in this file so that a test linking the
-// program's library can put its own in their place. Whoever builds one of
-// the menus deletes its placeholder from this file.
+// PLACEHOLDER for the task menu, which is not built yet: it writes a trace
+// line naming itself and hands control back to the bar at once. It stands
+// alone in this file so that a test linking the program's library can put
+// its own in its place. Whoever builds the task menu deletes this file.
 #include <windows.h>
 #include <cesys.h>
 
 #include "core/halyard.h"
-
-BOOL RunStartMenu(DrawSurface* barSurface) {
-  DebugPrintf("Pending: RunStartMenu\n");
-  return TRUE;
-}
 
 BOOL RunTaskMenu(DrawSurface* barSurface) {
   DebugPrintf("Pending: RunTaskMenu\n");

@@ -13,6 +13,7 @@
 
 #include "core/halyard.h"
 #include "plugins/plugins.h"
+#include "startmenu/startmenu.h"
 
 extern "C++" const gdi::ResourceTable* HalyardResources();
 
@@ -147,6 +148,10 @@ void ResetProgramState() {
   BarBackground.captionColor = CLR_INVALID;
   BarColorIndex = COLOR_ACTIVECAPTION | SYS_COLOR_INDEX_FLAG;
   CurrentBrowse = nullptr;
+  CurrentStartMenu = nullptr;
+  CurrentListing = nullptr;
+  FileClipboard = FileClipboardRecord{{0}, CLIP_NONE};
+  BrowseActive = 0;
   BarTimerRunning = 0;
   BarTimerTicks = 0;
   BarTimerHandle = nullptr;

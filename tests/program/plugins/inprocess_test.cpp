@@ -9,10 +9,10 @@
 #include "user/user.h"
 
 // ---- LOCAL STAND-INS for the Start menu and the task menu ----------------
-// The program's placeholders (core/pending_menus.cpp) write a trace line and
-// return at once; these let a test look at the bar while its popup runs and
-// choose the popup's answer. Defined here, they keep the library's
-// placeholder file out of the link.
+// These let a test look at the bar while its popup runs and choose the
+// popup's answer. Defined here, they keep the library's own RunStartMenu
+// (startmenu/root.cpp, which holds nothing else) and the task menu's
+// placeholder (core/pending_menus.cpp) out of the link.
 namespace plugtest {
 std::function<BOOL(DrawSurface*)> g_startMenu;
 std::function<BOOL(DrawSurface*)> g_taskMenu;

@@ -8,7 +8,10 @@ namespace {
 
 namespace hs = phone::harness;
 
-class MainBarTest : public PhoneScenario {};
+class MainBarTest : public PhoneScenario {
+ protected:
+  bool StartMenuOpen() { return Global<void*>("CurrentStartMenu") != nullptr; }
+};
 
 TEST_F(MainBarTest, HomeThenNothingClosesTheBarAfterAboutTenSeconds) {
   Boot();
@@ -54,8 +57,11 @@ TEST_F(MainBarTest, StartMenuReturningKeepsTheBarWithItsTimerRestarted) {
   Boot();
   hs::Press(VK_LWIN);
   hs::Wait(5000);
-  hs::Press(VK_F1);  // the left soft key
-  ASSERT_GE(WaitFor([&] { return CountLines("Pending: RunStartMenu") == 1; }, 500, 1), 0);
+  hs::Press(VK_F1);  // the left soft key opens the Start menu
+  ASSERT_GE(WaitFor([&] { return StartMenuOpen(); }, 1000, 1), 0);
+  hs::Wait(3000);  // longer than the bar's time left, had its timer run on
+  hs::Press(VK_ESCAPE);  // Back returns to the bar
+  ASSERT_GE(WaitFor([&] { return !StartMenuOpen(); }, 1000, 1), 0);
   // Ten seconds from the return, not from Home.
   hs::Wait(9500);
   EXPECT_TRUE(BarShown());
@@ -259,15 +265,29 @@ TEST_F(MainBarTest, CommandsOpenTheirPopupWithoutTheBar) {
   std::vector<int> before = Counts();
   struct Case {
     const char16_t* line;
-    const char* trace;  // what the stand-in popup writes, if any
-  } cases[] = {{u"-startmenu", "Pending: RunStartMenu"},
+    const char* trace;  // what the stand-in popup writes; null: the Start menu
+  } cases[] = {{u"-startmenu", nullptr},
                {u"-taskmenu", "Pending: RunTaskMenu"},
-               {u"-startmenu-bar", "Pending: RunStartMenu"}};
+               {u"-startmenu-bar", nullptr}};
   for (const Case& c : cases) {
     debugLines.clear();
     ASSERT_TRUE(hs::Launch(u"\\Program Files\\Halyard\\halyard.exe", c.line));
     hs::Wait(300);
-    EXPECT_EQ(CountLines(c.trace), 1) << hs::Utf8(c.line);
+    if (c.trace) {
+      EXPECT_EQ(CountLines(c.trace), 1) << hs::Utf8(c.line);
+      EXPECT_FALSE(BarShown());
+      continue;
+    }
+    EXPECT_TRUE(StartMenuOpen()) << hs::Utf8(c.line);
+    if (c.line == std::u16string(u"-startmenu")) {
+      // The menu stands alone above the bar's place: the bar lies below
+      // the screen.
+      RECT bar = BarRect();
+      EXPECT_TRUE(!BarShown() || bar.top >= 320 || bar.bottom <= bar.top);
+    }
+    hs::Press(VK_ESCAPE);
+    EXPECT_GE(WaitFor([&] { return !StartMenuOpen(); }, 1000, 1), 0) << hs::Utf8(c.line);
+    hs::Wait(300);
     EXPECT_FALSE(BarShown());
   }
   hs::Wait(100);
