@@ -262,6 +262,10 @@ void LockKeypad();
 // The idle watcher: posts LockMessage after Settings.autoKeyLockSeconds
 // without a key. It closes IdleWatcherHandle and clears it when it ends.
 DWORD WINAPI IdleWatcherThread(LPVOID parameter);
+// Restarts or switches off the phone by the mechanism the platform version
+// offers (core/power.cpp).
+void RestartPhone();
+void ShutdownPhone();
 // The running idle watcher's thread handle; NULL when none runs. Defined in
 // core/mainwindow.cpp, which starts the watcher.
 extern HANDLE IdleWatcherHandle;

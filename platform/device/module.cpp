@@ -73,7 +73,11 @@ const Export* FindExport(Module module, const char* name) {
       {Module::Aygshell, "ExitWindowsEx", AsEntry(&ExitWindowsEx), HasExitWindows},
   };
   for (const Export& e : exports)
-    if (e.module == module && std::strcmp(e.name, name) == 0 && e.fn && e.present()) return &e;
+    if (e.module == module && std::strcmp(e.name, name) == 0 && e.fn && e.present()) {
+      for (const std::string& missing : kern::Config().missingEntries)
+        if (missing == e.name) return nullptr;
+      return &e;
+    }
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kern {
 
@@ -16,6 +17,10 @@ struct DeviceConfig {
   bool alphaBlend = true;      // AlphaBlend exported by coredll.dll
   uint32_t osMajor = 4;
   uint32_t osMinor = 21;
+  // Optional entry points this device's system modules lack although its
+  // version would have them ("ExitWindowsEx", "SetSystemPowerState"), as
+  // on a cut-down ROM.
+  std::vector<std::string> missingEntries;
   std::string deviceDir;       // host folder: registry.reg and files/
   std::string FilesRoot() const { return deviceDir + "/files"; }
   std::string RegistryFile() const { return deviceDir + "/registry.reg"; }

@@ -646,6 +646,19 @@ void MenusThreadGone(DWORD tid) {
 
 bool MenuRunning() { return !Running().empty(); }
 
+std::vector<OpenMenuItem> OpenMenuItems(int depth, RECT* rect) {
+  std::vector<OpenMenuItem> items;
+  if (rect) *rect = RECT{};
+  if (Running().empty() || depth < 0) return items;
+  const Run& run = *Running().back();
+  if (static_cast<size_t>(depth) >= run.levels.size()) return items;
+  const Level& level = *run.levels[depth];
+  if (rect) *rect = level.rect;
+  if (const Menu* m = Find(level.menu))
+    for (const Item& item : m->items) items.push_back({item.text, item.flags, item.id});
+  return items;
+}
+
 }  // namespace shell
 
 using namespace shell;

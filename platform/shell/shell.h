@@ -72,6 +72,17 @@ std::u16string ClipboardText();
 bool WaitCursorShown();
 // True while a popup menu runs on some thread.
 bool MenuRunning();
+// One item of an open menu level: its text (as given, "&&" included), its
+// MF_ flags (MF_CHECKED, MF_GRAYED, MF_POPUP, MF_SEPARATOR, ...) and its id.
+struct OpenMenuItem {
+  std::u16string text;
+  UINT flags = 0;
+  UINT_PTR id = 0;
+};
+// The items of the open level `depth` (0 the top level) of the menu that
+// runs (the most recent one), and the level's screen rectangle; empty when
+// no such level is open.
+std::vector<OpenMenuItem> OpenMenuItems(int depth, RECT* rect = nullptr);
 
 // ---------------------------------------------------------------- the system image list
 // Index 0 a document, 1 a folder, 2 the generic program, 3 a text document,

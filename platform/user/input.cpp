@@ -43,6 +43,10 @@ struct Input {
   std::array<bool, 256> down{};
   std::array<bool, 256> pressTaken{};  // the press went to a hotkey: so does its release
   bool hardwareEnabled = true;
+  // The process that switched the keyboard off: its end switches it on
+  // again, so that a program that dies meanwhile cannot leave the phone
+  // without keys.
+  DWORD hardwareOffBy = 0;
   bool locked = false;
   std::vector<Hotkey> hotkeys;
   Repeat repeat;
@@ -201,6 +205,14 @@ char16_t CharFor(UINT vk, bool shift, bool ctrl) {
 }  // namespace
 
 void ResetInput() { I() = Input(); }
+
+void InputProcessGone(DWORD pid) {
+  Input& in = I();
+  if (!in.hardwareEnabled && in.hardwareOffBy == pid) {
+    in.hardwareEnabled = true;
+    in.hardwareOffBy = 0;
+  }
+}
 
 void DropWindowHotkeys(HWND h) {
   std::erase_if(I().hotkeys, [h](const Hotkey& hk) { return hk.hwnd == h; });
@@ -405,6 +417,7 @@ BOOL WINAPI PostKeybdMessage(HWND hwnd, UINT vk, KEY_STATE_FLAGS keyStateFlags, 
 BOOL WINAPI EnableHardwareKeyboard(BOOL enable) {
   kern::Tick();
   I().hardwareEnabled = enable != FALSE;
+  I().hardwareOffBy = enable ? 0 : kern::CurrentProcess();
   return TRUE;
 }
 

@@ -287,6 +287,7 @@ void ProcessGone(DWORD pid) {
   SetInHook(true);
   DestroySilently([pid](const Window* w) { return w->pid == pid; }, 0);
   DropProcessClasses(pid);
+  InputProcessGone(pid);
   SetInHook(false);
 }
 

@@ -223,6 +223,8 @@ void ForgetFocus(HWND h);
 
 // ---------------------------------------------------------------- input
 void ResetInput();
+// A process has ended: the keyboard it switched off is switched on again.
+void InputProcessGone(DWORD pid);
 void DropWindowHotkeys(HWND h);
 void DropThreadHotkeys(DWORD tid);
 // Typematic repeat owed to a window of this thread: posts it when due and

@@ -204,6 +204,9 @@ class CoreScenario : public ::testing::Test {
           kern::Kind::Module, kern::Kind::ThreadHandle, kern::Kind::ProcessHandle,
           kern::Kind::Event})
       counts[k] = kern::ObjectCount(pid, k);
+    // The idle watcher comes and goes with the window in front, beside any
+    // menu: its thread handle is not one a menu made.
+    if (Global<HANDLE>(pid, "IdleWatcherHandle") != NULL) counts[kern::Kind::ThreadHandle] -= 1;
     return counts;
   }
   // The counts once start-up, with the home screen's first idle-arm message,

@@ -29,6 +29,9 @@
 #ifndef EWX_REBOOT
 #define EWX_REBOOT 2
 #endif
+#ifndef POWER_STATE_RESET
+#define POWER_STATE_RESET 0x00800000
+#endif
 
 typedef DWORD KEY_STATE_FLAGS;
 #ifndef KeyStateDownFlag

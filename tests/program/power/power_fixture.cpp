@@ -1,0 +1,281 @@
+#include "power_fixture.h"
+
+#include <cstring>
+
+#include "gdi/resource_table.h"
+#include "phone/phone.h"
+#include "registry/registry.h"
+#include "tests/program/common/program_test.h"
+#include "user/user.h"
+
+extern "C++" const gdi::ResourceTable* HalyardResources();
+
+namespace powertest {
+
+const char16_t kHalyard[] = u"\\Program Files\\Halyard\\halyard.exe";
+const char16_t kSettingsKey[] = u"SOFTWARE\\Qelvo\\Halyard";
+const char16_t kBacklightKey[] = u"ControlPanel\\Backlight";
+
+StartMenuLog g_startMenu;
+
+namespace {
+
+std::vector<BacklightWrite>* g_backlightWrites = nullptr;
+StartMenuState g_state;
+
+// The resident start (no switch): the program itself, with its process-wide
+// values as at a process start. A later start with a switch stands for the
+// program's messenger: it hands the command to the resident window and
+// ends (the program's own messenger would share this test's values).
+int HalyardEntry(HINSTANCE instance, LPWSTR commandLine) {
+  std::u16string args = commandLine ? commandLine : u"";
+  if (!args.empty()) {
+    HWND resident = FindWindowW(TEXT("QELVO_HALYARD"), NULL);
+    if (resident && args == u"-mainbar") PostMessageW(resident, CommandMessage, CMD_MAIN_BAR, 0);
+    if (resident && args == u"-startmenu") PostMessageW(resident, CommandMessage, CMD_START_MENU, 0);
+    if (resident && args == u"-startmenu-bar")
+      PostMessageW(resident, CommandMessage, CMD_START_MENU_BAR, 0);
+    return 0;
+  }
+  programtest::ResetProgramState();
+  CurrentStartMenu = NULL;
+  g_startMenu = StartMenuLog{};
+  return WinMain(instance, NULL, commandLine, SW_SHOW);
+}
+
+}  // namespace
+
+}  // namespace powertest
+
+// ---------------------------------------------------------------- the menus' results
+// The link wraps the two menus (CMakeLists.txt): every call, from the test
+// Start menu below or the program's own, comes through here.
+extern "C" int __real__Z16ShowSettingsMenuv();
+extern "C" int __real__Z13ShowPowerMenuv();
+extern "C" int __wrap__Z16ShowSettingsMenuv() {
+  int result = __real__Z16ShowSettingsMenuv();
+  powertest::g_startMenu.lastResult = result;
+  ++powertest::g_startMenu.menuRuns;
+  return result;
+}
+extern "C" int __wrap__Z13ShowPowerMenuv() {
+  int result = __real__Z13ShowPowerMenuv();
+  powertest::g_startMenu.lastResult = result;
+  ++powertest::g_startMenu.menuRuns;
+  return result;
+}
+
+// ---------------------------------------------------------------- test Start menu
+// While the program's library has no Start menu of its own: the Start
+// menu's window, record and key loop as the bar sees them, without its
+// drawing. 6 and 9 open the settings and the power menu, Back and the left
+// soft key return to the bar, Home and End close everything. Weak, so that
+// the program's own Start menu (and task menu) take over once they exist.
+__attribute__((weak)) BOOL RunStartMenu(DrawSurface* barSurface) {
+  using powertest::g_state;
+  int h = ScreenMetrics.barHeight;
+  int s = h / 5;
+  int wm = s + 7 * h;
+  int hm = 7 * h + 17;
+  std::memset(&g_state, 0, sizeof g_state);
+  g_state.frame = RECT{0, 0, wm, hm};
+  g_state.barSurface = barSurface;
+  g_state.selectedRow = 6;
+  g_state.windowTop = ScreenMetrics.screenHeight - h - hm;
+  g_state.windowWidth = wm;
+  SetCaptionFlag(1, CAPTION_START);
+  g_state.window = CreateWindowExW(0, TEXT("QELVO_HALYARD"), TEXT(""), WS_POPUP | WS_DISABLED, 0, 0,
+                                   GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                   MainWindow, NULL, StartupArgs.instance, NULL);
+  SetWindowPos(g_state.window, HWND_TOPMOST, 0, g_state.windowTop, wm, hm,
+               SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+  SetForegroundWindow(g_state.window);
+  CurrentStartMenu = &g_state;
+  FlushHotkeys();
+  BOOL closeAll = FALSE;
+  while (KeysGrabbed) {
+    if (GetForegroundWindow() != g_state.window) {
+      FlushHotkeys();
+      HideMainWindow();
+      closeAll = TRUE;
+      break;
+    }
+    MSG msg;
+    if (GetMessageW(&msg, MainWindow, WM_CLOSE, WM_HOTKEY) <= 0) break;
+    int key = HotkeyToKey(msg);
+    if (key == 0) continue;
+    if (key == VK_ESCAPE || key == VK_F1) {
+      ShowBarWindow();
+      WaitKeyRelease(key);
+      break;
+    }
+    if (key == VK_LWIN || key == VK_F4) {
+      ShowBarWindow();
+      WaitKeyRelease(key);
+      closeAll = TRUE;
+      break;
+    }
+    if (key == '6' || key == '9') {
+      WaitKeyRelease(key);
+      int result = key == '6' ? ShowSettingsMenu() : ShowPowerMenu();
+      if (result != 0) {
+        closeAll = TRUE;
+        SetCaptionFlag(0, CAPTION_START);
+        FlushHotkeys();
+        ShowBarWindow();
+        break;
+      }
+      FlushHotkeys();
+    }
+  }
+  SetCaptionFlag(0, CAPTION_START);
+  if (g_state.window != NULL && IsWindow(g_state.window)) DestroyWindow(g_state.window);
+  g_state.window = NULL;
+  CurrentStartMenu = NULL;
+  if (closeAll) return 0;
+  FlushHotkeys();
+  SetWindowPos(MainWindow, HWND_TOPMOST, 0, ScreenMetrics.screenHeight - h,
+               ScreenMetrics.screenWidth, h, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+  SetForegroundWindow(MainWindow);
+  return 1;
+}
+
+__attribute__((weak)) BOOL RunTaskMenu(DrawSurface* barSurface) { return TRUE; }
+
+namespace powertest {
+
+void PowerPhone::Boot(const char* profile, std::function<void(kern::DeviceConfig*)> configure) {
+  debugLines.clear();
+  kern::SetDebugSink([this](const std::string& line) { debugLines.push_back(line); });
+  phone::RegisterExtraProgram(kHalyard, {HalyardEntry, {}, HalyardResources()});
+  h::BootOptions options;
+  options.profile = profile;
+  options.configure = std::move(configure);
+  std::string error;
+  ASSERT_TRUE(h::Boot(options, &error)) << error;
+  h::SetClock(phone::script::ClockTime{2007, 5, 21, 15, 59, 0});
+  h::Wait(200);
+  h::Settle();
+  ASSERT_NE(Resident(), 0u) << "Halyard is not resident";
+}
+
+void PowerPhone::TearDown() {
+  g_backlightWrites = nullptr;
+  if (h::Booted()) h::Shutdown();
+  kern::SetDebugSink(nullptr);
+}
+
+DWORD PowerPhone::Resident() { return phone::FindProcess(kHalyard); }
+
+void PowerPhone::OpenStartMenu() {
+  if (Settings.keyBinding == KEYBIND_HOME_AND_END || Settings.keyBinding == KEYBIND_HOME) {
+    Key(VK_LWIN, 1000);
+  } else {
+    // Home is not the program's: the bar comes from a second start.
+    ASSERT_TRUE(h::Launch(kHalyard, u"-mainbar"));
+    h::Wait(1000);
+  }
+  ASSERT_TRUE(BarShown()) << "the bar is up";
+  g_startMenu.lastResult = -1;
+  Key(VK_F1, 400);
+  ASSERT_TRUE(StartMenuOpen()) << "the left soft key opens the Start menu";
+}
+
+void PowerPhone::OpenMenu(BYTE digit) {
+  Key(digit, 400);
+  ASSERT_TRUE(MenuOpen()) << "the menu of cell " << digit << " opens";
+}
+
+void PowerPhone::Key(BYTE vk, uint32_t waitMs) {
+  h::Press(vk);
+  h::Wait(waitMs);
+}
+
+std::vector<shell::OpenMenuItem> PowerPhone::Items(int depth, RECT* rect) {
+  std::vector<shell::OpenMenuItem> items;
+  phone::OnPhone([&] { items = shell::OpenMenuItems(depth, rect); });
+  return items;
+}
+
+const shell::OpenMenuItem* PowerPhone::Item(const std::vector<shell::OpenMenuItem>& items,
+                                            const std::u16string& text) {
+  for (const auto& item : items)
+    if (item.text == text) return &item;
+  return nullptr;
+}
+
+namespace {
+int64_t ReadDword(HKEY root, const std::u16string& key, const std::u16string& name) {
+  DWORD type = 0;
+  std::vector<uint8_t> data;
+  if (registry::GetValue(root, key, name, &type, &data) != ERROR_SUCCESS || type != REG_DWORD ||
+      data.size() != 4)
+    return -1;
+  DWORD v;
+  std::memcpy(&v, data.data(), 4);
+  return v;
+}
+}  // namespace
+
+int64_t PowerPhone::Dword(HKEY root, const std::u16string& key, const std::u16string& name) {
+  int64_t result = -1;
+  phone::OnPhone([&] { result = ReadDword(root, key, name); });
+  return result;
+}
+
+void PowerPhone::WatchBacklight() {
+  backlightWrites.clear();
+  g_backlightWrites = &backlightWrites;
+  phone::OnPhone([] {
+    registry::OnChange([](HKEY root, const std::u16string& keyPath, const std::u16string& name) {
+      if (!g_backlightWrites || root != HKEY_CURRENT_USER || name.empty()) return;
+      std::u16string lower;
+      for (char16_t c : keyPath) lower += (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+      if (lower != u"controlpanel\\backlight") return;
+      int64_t v = ReadDword(HKEY_CURRENT_USER, kBacklightKey, name);
+      g_backlightWrites->push_back({NowMs(), name, DWORD(v)});
+    });
+  });
+}
+
+bool PowerPhone::BarShown() {
+  bool shown = false;
+  phone::OnPhone([&] { shown = MainWindow && IsWindowVisible(MainWindow); });
+  return shown;
+}
+
+HWND PowerPhone::Foreground() {
+  HWND w = nullptr;
+  phone::OnPhone([&] { w = GetForegroundWindow(); });
+  return w;
+}
+
+std::u16string PowerPhone::ForegroundClass() {
+  std::u16string cls;
+  phone::OnPhone([&] {
+    WCHAR name[64] = {};
+    HWND w = GetForegroundWindow();
+    if (w) GetClassNameW(w, name, 64);
+    cls = name;
+  });
+  return cls;
+}
+
+std::vector<int> PowerPhone::Counts() {
+  const kern::Kind kinds[] = {kern::Kind::DC,   kern::Kind::Bitmap,       kern::Kind::Brush,
+                              kern::Kind::Pen,  kern::Kind::Font,         kern::Kind::ThreadHandle,
+                              kern::Kind::Window, kern::Kind::Menu};
+  std::vector<int> counts;
+  DWORD pid = Resident();
+  for (kern::Kind k : kinds) counts.push_back(kern::ObjectCount(pid, k));
+  return counts;
+}
+
+int PowerPhone::CountLines(const std::string& text) const {
+  int n = 0;
+  for (const auto& line : debugLines)
+    if (line.find(text) != std::string::npos) ++n;
+  return n;
+}
+
+}  // namespace powertest
