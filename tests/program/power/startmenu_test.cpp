@@ -1,7 +1,6 @@
 // The settings and power menus reached through the program's own Start
 // menu, on the phone with the built program module resident (what a user
-// runs). These need the Start menu itself: they are disabled until it is
-// part of the program.
+// runs).
 #include <gtest/gtest.h>
 
 #include "phone/harness.h"
@@ -52,7 +51,7 @@ class ThroughTheStartMenu : public ::testing::Test {
   }
 };
 
-TEST_F(ThroughTheStartMenu, DISABLED_NineOpensThePowerMenuAtThePowerCellAndBackKeepsTheStartMenu) {
+TEST_F(ThroughTheStartMenu, NineOpensThePowerMenuAtThePowerCellAndBackKeepsTheStartMenu) {
   OpenStartMenu();
   Key('9');
   RECT r{};
@@ -67,7 +66,7 @@ TEST_F(ThroughTheStartMenu, DISABLED_NineOpensThePowerMenuAtThePowerCellAndBackK
   EXPECT_TRUE(h::ExpectForeground(u"QELVO_HALYARD")) << "the Start menu stays";
 }
 
-TEST_F(ThroughTheStartMenu, DISABLED_NoToTheRestartQuestionReturnsToTheStartMenuWithItsKeys) {
+TEST_F(ThroughTheStartMenu, NoToTheRestartQuestionReturnsToTheStartMenuWithItsKeys) {
   OpenStartMenu();
   Key('9');
   Key('2', 800);
@@ -82,7 +81,7 @@ TEST_F(ThroughTheStartMenu, DISABLED_NoToTheRestartQuestionReturnsToTheStartMenu
   EXPECT_TRUE(h::ExpectWindow(u"QELVO_HALYARD", u"", h::WindowState::Visible));
 }
 
-TEST_F(ThroughTheStartMenu, DISABLED_ResetAnsweredNoKeepsTheStartMenuOpen) {
+TEST_F(ThroughTheStartMenu, ResetAnsweredNoKeepsTheStartMenuOpen) {
   ASSERT_TRUE(h::RegSetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Qelvo\\Halyard", u"_CFG_QL0",
                               u"\\Windows\\notes.exe"));
   OpenStartMenu();
@@ -96,7 +95,7 @@ TEST_F(ThroughTheStartMenu, DISABLED_ResetAnsweredNoKeepsTheStartMenuOpen) {
                                  u"\\Windows\\notes.exe"));
 }
 
-TEST_F(ThroughTheStartMenu, DISABLED_LockKeypadClosesMenuAndBarAndLocks) {
+TEST_F(ThroughTheStartMenu, LockKeypadClosesMenuAndBarAndLocks) {
   OpenStartMenu();
   Key('9');
   Key('1', 1000);
