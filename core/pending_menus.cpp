@@ -1,6 +1,6 @@
-// PLACEHOLDERS for the Start menu and the task menu, which are not built
-// yet: each writes a trace line naming itself and hands control back to the
-// bar at once. They stand alone in this file so that a test linking the
+// PLACEHOLDERS for the Start menu, which is not built yet: it writes a
+// trace line naming itself and hands control back to the bar at once. The
+// placeholders stand alone in this file so that a test linking the
 // program's library can put its own in their place. Whoever builds one of
 // the menus deletes its placeholder from this file.
 #include <windows.h>
@@ -10,10 +10,5 @@
 
 BOOL RunStartMenu(DrawSurface* barSurface) {
   DebugPrintf("Pending: RunStartMenu\n");
-  return TRUE;
-}
-
-BOOL RunTaskMenu(DrawSurface* barSurface) {
-  DebugPrintf("Pending: RunTaskMenu\n");
   return TRUE;
 }

@@ -224,13 +224,24 @@ TEST_F(MainBarTest, CommandsOpenTheirPopupWithoutTheBar) {
     const char16_t* line;
     const char* trace;  // what the stand-in popup writes, if any
   } cases[] = {{u"-startmenu", "Pending: RunStartMenu"},
-               {u"-taskmenu", "Pending: RunTaskMenu"},
+               {u"-taskmenu", nullptr},
                {u"-startmenu-bar", "Pending: RunStartMenu"}};
   for (const Case& c : cases) {
     debugLines.clear();
     ASSERT_TRUE(hs::Launch(u"\\Program Files\\Halyard\\halyard.exe", c.line));
     hs::Wait(300);
-    EXPECT_EQ(CountLines(c.trace), 1) << hs::Utf8(c.line);
+    if (c.trace) {
+      EXPECT_EQ(CountLines(c.trace), 1) << hs::Utf8(c.line);
+    } else {
+      // The task menu stays open with its caption line in the bar's place
+      // (CaptionState's second word is taskOpen); Back closes it, and the
+      // bar's key loop does not run after it.
+      int* caption = &Global<int>("CaptionState");
+      EXPECT_EQ(caption[1], 1) << hs::Utf8(c.line);
+      hs::Press(VK_ESCAPE);
+      hs::Wait(300);
+      EXPECT_EQ(caption[1], 0) << hs::Utf8(c.line);
+    }
     EXPECT_FALSE(BarShown());
   }
   hs::Wait(100);
