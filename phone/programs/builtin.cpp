@@ -32,6 +32,7 @@ void RegisterBuiltinPrograms() {
   for (const ProgramEntryOf* p = BuiltinProgramTable(); p->path; ++p) {
     kern::ProgramSpec spec;
     spec.entry = p->entry;
+    spec.resources = ProgramIconResources(p->path);
     kern::RegisterProgram(p->path, spec);
   }
 }

@@ -24,6 +24,12 @@ int DialogsMain(HINSTANCE instance, LPWSTR cmdLine);    // \Windows\dialogs.exe
 int KeyLockMain(HINSTANCE instance, LPWSTR cmdLine);    // \Windows\keylock.exe
 int AlertMain(HINSTANCE instance, LPWSTR cmdLine);      // \Windows\alert.exe
 
+// The resource table with the program's own icon (id kProgramIconId), or
+// null for a program that has none (the shell then shows its generic
+// program picture).
+constexpr unsigned short kProgramIconId = 100;
+const void* ProgramIconResources(const char16_t* path);
+
 struct ProgramEntryOf {
   const char16_t* path;
   int (*entry)(HINSTANCE instance, LPWSTR cmdLine);

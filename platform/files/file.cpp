@@ -263,8 +263,18 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD writte
     kern::SetError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // On a device that is nearly full only what still fits is written.
+  DWORD fits = toWrite;
+  if (CapacityLimited() && toWrite) {
+    struct stat st;
+    uint64_t size = ::fstat(f->fd.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    uint64_t end = f->pos + toWrite;
+    uint64_t growth = end > size ? end - size : 0;
+    uint64_t room = FreeBytesOnDevice();
+    if (growth > room) fits = toWrite - static_cast<DWORD>(growth - room);
+  }
   int error;
-  DWORD done = Transfer(f, toWrite, [&](DWORD at, DWORD left) {
+  DWORD done = Transfer(f, fits, [&](DWORD at, DWORD left) {
     return ::pwrite(f->fd.get(), static_cast<const char*>(buffer) + at, left,
                     static_cast<off_t>(f->pos + at));
   }, &error);
@@ -409,7 +419,8 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
   const char* cmode = kind == 'r' ? (plus ? "r+b" : "rb")
                       : kind == 'w' ? (plus ? "w+b" : "wb")
                                     : (plus ? "a+b" : "ab");
-  FILE* stream = ::fdopen(fd.get(), cmode);
+  FILE* stream = write && CapacityLimited() ? OpenCappedStream(fd.get(), cmode)
+                                            : ::fdopen(fd.get(), cmode);
   if (!stream) return fail(errno, ErrorFromErrno(errno));
   fd.release();
   return stream;

@@ -6,6 +6,7 @@
 // and make missing folders on the way. They do not touch the kernel, so they
 // work while the phone is stopped.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include <windows.h>
@@ -44,5 +45,12 @@ bool CloseFileHandle(HANDLE handle);
 // Tests: the next copies behave as if the disk filled up after `bytes` bytes
 // of data (negative: off).
 void SetCopyFailAfterBytesForTest(long long bytes);
+
+// Tests: a device that has freeBytes free from now on. Writes that would
+// take it past that fail with ERROR_DISK_FULL (112): WriteFile writes what
+// still fits, CopyFileW and MoveFileW to another folder write nothing when
+// the whole entry does not fit, and _wfopen streams fail their writes.
+// UINT64_MAX: no limit (the default).
+void SetCapacityForTest(uint64_t freeBytes);
 
 }  // namespace files

@@ -161,6 +161,10 @@ BOOL WINAPI CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIf
   if (!from.ok()) return Fail(ErrorFromErrno(errno));
   if (::fstat(from.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != src.st.st_ino)
     return Fail(ERROR_ACCESS_DENIED);
+  // The copy is made beside the target before the old one goes: all of it
+  // must fit.
+  if (CapacityLimited() && static_cast<uint64_t>(st.st_size) > FreeBytesOnDevice())
+    return Fail(ERROR_DISK_FULL);
   DWORD err = ReplaceAtomically(dst.parent.get(), dst.name, [&](int to) {
     DWORD e = CopyData(from.get(), to);
     if (!e) {
@@ -210,6 +214,11 @@ BOOL WINAPI MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName) {
   } else if (FileInUse(src.st)) {
     return Fail(ERROR_SHARING_VIOLATION);
   }
+  // Into another folder the device writes the entry anew before it frees
+  // the old place.
+  if (CapacityLimited() && src.parentRel != dst.parentRel &&
+      EntrySizeOnHost(src.Rel()) > FreeBytesOnDevice())
+    return Fail(ERROR_DISK_FULL);
   if (RenameNoReplace(src.parent.get(), src.name.c_str(), dst.parent.get(), toName.c_str()) != 0)
     return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
   Meta().Moved(src.Rel(), JoinRel(dst.parentRel, toName), src.parentRel == dst.parentRel);

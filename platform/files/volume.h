@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -108,6 +109,17 @@ DWORD ReplaceAtomically(int folderFd, const std::string& name,
 void SetCopyProgressHookForTest(std::function<void(uint64_t bytes)> hook);
 // "\Storage Card": a mount on the device, so it stays where it is.
 bool IsStorageCard(const Node& node);
+
+// The test cap on the device's size (capacity.cpp).
+bool CapacityLimited();
+uint64_t DeviceUsedBytes();
+// What may still be written; UINT64_MAX while there is no cap.
+uint64_t FreeBytesOnDevice();
+// Bytes of the files of an entry (a file, or a folder with all it holds).
+uint64_t EntrySizeOnHost(const std::string& rel);
+// A C stream on fd whose writes are measured against the cap; it owns fd
+// once made (null: fd is still the caller's).
+FILE* OpenCappedStream(int fd, const char* mode);
 
 // Between the parts of the component (file.cpp, find.cpp).
 // An open handle that does not share deletion holds its file: it cannot be

@@ -152,6 +152,9 @@ struct ProgramSpec {
 // Paths are device paths, matched without regard to case.
 void RegisterProgram(const std::u16string& devicePath, const ProgramSpec& spec);
 bool IsProgram(const std::u16string& devicePath);
+// The resource table a registered program carries (null when it has none or
+// the path names no program).
+const void* ProgramResourcesOf(const std::u16string& devicePath);
 void UnregisterPrograms();
 
 // Starts a new process (its main thread is ready, priority NORMAL).

@@ -100,6 +100,12 @@ bool IsProgram(const std::u16string& devicePath) {
   return false;
 }
 
+const void* ProgramResourcesOf(const std::u16string& devicePath) {
+  for (auto& p : Programs())
+    if (SamePath(p.path, devicePath)) return p.spec.resources;
+  return nullptr;
+}
+
 void UnregisterPrograms() { Programs().clear(); }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "files/files.h"
 #include "gdi/objects_factory.h"
+#include "gdi/resource.h"
 #include "kernel/config.h"
 #include "kernel/kernel.h"
 #include "shell/internal.h"
@@ -110,6 +111,11 @@ HICON MakeIcon(const Picture& p, int size) {
 struct ImageList {
   std::array<HICON, kIconCount> small{};
   std::array<HICON, kIconCount> large{};
+  // The programs with an icon of their own, at kIconCount + their place
+  // here, in the order they were first asked about.
+  std::vector<std::u16string> programs;
+  std::vector<HICON> programSmall;
+  std::vector<HICON> programLarge;
 };
 ImageList& L() {
   static ImageList l;
@@ -118,11 +124,49 @@ ImageList& L() {
 
 int SmallSize() { return std::clamp(kern::Config().smallIcon, 8, 64); }
 
+// An icon of a stored picture at size × size, owned by no process.
+HICON IconOfImage(const gdi::ResourceEntry& entry, int size) {
+  const gdi::ResourceImage* image = gdi::BestImage(entry, size, size);
+  std::vector<uint32_t> pixels;
+  std::vector<uint8_t> mask;
+  if (!image || !gdi::ImagePixels(*image, &pixels, &mask)) return nullptr;
+  gdi::ScaleImage(image->width, image->height, size, size, &pixels, &mask);
+  return gdi::NewIcon(size, size, pixels.data(), mask.empty() ? nullptr : mask.data(), 0);
+}
+
+// The program's first icon resource (the lowest id), as Explorer shows it.
+const gdi::ResourceEntry* ProgramIconEntry(const std::u16string& path) {
+  const auto* table = static_cast<const gdi::ResourceTable*>(kern::ProgramResourcesOf(path));
+  if (!table || table->magic != gdi::kResourceTableMagic || !table->entries) return nullptr;
+  for (uint32_t i = 0; i < table->count; ++i)
+    if (table->entries[i].type == gdi::kResourceIcon && table->entries[i].count > 0)
+      return &table->entries[i];
+  return nullptr;
+}
+
 }  // namespace
+
+int ProgramIconIndex(const std::u16string& path) {
+  const gdi::ResourceEntry* entry = ProgramIconEntry(path);
+  if (!entry) return kIconProgram;
+  ImageList& l = L();
+  for (size_t i = 0; i < l.programs.size(); ++i)
+    if (SameText(l.programs[i], path)) return kIconCount + static_cast<int>(i);
+  HICON small = IconOfImage(*entry, SmallSize());
+  HICON large = IconOfImage(*entry, 32);
+  if (!small || !large) return kIconProgram;
+  l.programs.push_back(path);
+  l.programSmall.push_back(small);
+  l.programLarge.push_back(large);
+  return kIconCount + static_cast<int>(l.programs.size() - 1);
+}
 
 void ResetIcons() {
   // The icons of an earlier boot went with the kernel's handles.
   ImageList& l = L();
+  l.programs.clear();
+  l.programSmall.clear();
+  l.programLarge.clear();
   for (int i = 0; i < kIconCount; ++i) {
     l.small[i] = MakeIcon(*PictureOf(i), SmallSize());
     l.large[i] = MakeIcon(*PictureOf(i), 32);
@@ -130,6 +174,11 @@ void ResetIcons() {
 }
 
 HICON SystemIcon(int index, bool small) {
+  ImageList& l = L();
+  if (index >= kIconCount && index < kIconCount + static_cast<int>(l.programs.size())) {
+    size_t i = static_cast<size_t>(index - kIconCount);
+    return small ? l.programSmall[i] : l.programLarge[i];
+  }
   if (index < 0 || index >= kIconCount) return nullptr;
   return small ? L().small[index] : L().large[index];
 }
@@ -143,7 +192,8 @@ int IconIndexForTarget(const std::u16string& target, int depth) {
   }
   std::u16string path = InWindows(target);
   std::u16string ext = Extension(BaseName(path));
-  if (kern::IsProgram(path) || ext == u"exe") return kIconProgram;
+  if (kern::IsProgram(path)) return ProgramIconIndex(path);
+  if (ext == u"exe") return kIconProgram;
   if (files::IsFolder(path)) return kIconFolder;
   if (ext == u"lnk") {
     std::u16string t, a, i;

@@ -61,5 +61,8 @@ bool DecodeText(const std::string& bytes, std::u16string* out);
 // The system image list index for a target named in a shortcut (a path or
 // a shell name); depth guards shortcuts to shortcuts.
 int IconIndexForTarget(const std::u16string& target, int depth);
+// A registered program's own image-list index (from kIconCount on) when it
+// carries an icon resource, else kIconProgram.
+int ProgramIconIndex(const std::u16string& path);
 
 }  // namespace shell

@@ -86,7 +86,9 @@ std::vector<OpenMenuItem> OpenMenuItems(int depth, RECT* rect = nullptr);
 
 // ---------------------------------------------------------------- the system image list
 // Index 0 a document, 1 a folder, 2 the generic program, 3 a text document,
-// 4 a web page, 5 the storage card, 6 settings. Null for another index.
+// 4 a web page, 5 the storage card, 6 settings; from kIconCount on, the
+// programs that carry an icon of their own, in the order they were first
+// asked about. Null for another index.
 enum SystemIconIndex : int {
   kIconDocument = 0,
   kIconFolder = 1,

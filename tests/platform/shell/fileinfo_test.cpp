@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "gdi/objects_factory.h"
+#include "gdi/resource_table.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -191,6 +192,72 @@ TEST_F(FileInfo, SpecialFolders) {
   OnPhone([&] { ok = SHGetSpecialFolderPathW(nullptr, buf, CSIDL_STARTUP, TRUE); });
   EXPECT_TRUE(ok);
   EXPECT_TRUE(files::IsFolder(u"\\Windows\\StartUp"));
+}
+
+}  // namespace
+
+namespace {
+
+// A program that carries an icon of its own: a 2 x 2 picture, red, green,
+// blue and a transparent corner.
+const uint32_t kIconPixels[4] = {0x000000FF, 0x0000FF00, 0x00FF0000, 0x00000000};
+const uint8_t kIconMask[4] = {0, 0, 0, 1};
+const gdi::ResourceImage kIconImage = {2, 2, 32, 0, nullptr,
+                                       reinterpret_cast<const uint8_t*>(kIconPixels), kIconMask};
+const gdi::ResourceEntry kIconEntry = {gdi::kResourceIcon, 100, 1, &kIconImage, nullptr};
+const gdi::ResourceTable kIconTable = {gdi::kResourceTableMagic, gdi::kResourceTableVersion, 1,
+                                       &kIconEntry};
+
+class ProgramIcons : public FileInfo {
+ protected:
+  void SetUp() override {
+    FileInfo::SetUp();
+    for (const char16_t* path : {u"\\Windows\\painted.exe", u"\\Windows\\other.exe"}) {
+      kern::ProgramSpec spec;
+      spec.resources = &kIconTable;
+      kern::RegisterProgram(path, spec);
+    }
+  }
+};
+
+TEST_F(ProgramIcons, AProgramWithAnIconResourceHasAnIndexOfItsOwn) {
+  Info painted = Ask(u"\\Windows\\painted.exe", SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+  Info other = Ask(u"\\Windows\\other.exe", SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+  Info again = Ask(u"\\WINDOWS\\Painted.exe", SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+  Info plain = Ask(u"\\Windows\\notes.exe", SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+  EXPECT_GE(painted.fi.iIcon, shell::kIconCount);
+  EXPECT_GE(other.fi.iIcon, shell::kIconCount);
+  EXPECT_NE(painted.fi.iIcon, other.fi.iIcon);
+  EXPECT_EQ(again.fi.iIcon, painted.fi.iIcon);
+  EXPECT_EQ(plain.fi.iIcon, 2) << "no icon resource: the generic program picture";
+  // A shortcut to it shows its icon too.
+  ASSERT_TRUE(files::WriteText(u"\\Windows\\Start Menu\\Painted.lnk", "22#\"\\Windows\\painted.exe\""));
+  EXPECT_EQ(Ask(u"\\Windows\\Start Menu\\Painted.lnk", SHGFI_SYSICONINDEX).fi.iIcon,
+            painted.fi.iIcon);
+}
+
+TEST_F(ProgramIcons, TheIconIsTheProgramsPictureAtTheSmallIconSize) {
+  OnPhone([&] {
+    SHFILEINFOW fi{};
+    ASSERT_NE(SHGetFileInfoW(u"\\Windows\\painted.exe", 0, &fi, sizeof fi,
+                             SHGFI_ICON | SHGFI_SMALLICON | SHGFI_SYSICONINDEX),
+              0u);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    std::vector<uint8_t> mask;
+    ASSERT_TRUE(gdi::IconPixels(fi.hIcon, &w, &h, &px, &mask));
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 16);
+    // Nearest pixel: each source pixel is an 8 x 8 block.
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(px[15] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(px[15 * 16] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_NE(mask[15 * 16 + 15], 0) << "the transparent corner";
+    EXPECT_EQ(mask[0], 0);
+    EXPECT_TRUE(DestroyIcon(fi.hIcon));
+    // The system keeps its own copy.
+    EXPECT_NE(shell::SystemIcon(fi.iIcon, true), nullptr);
+  });
 }
 
 }  // namespace

@@ -263,31 +263,32 @@ TEST_F(MainBarTest, CaptionIsRedrawnWhileTheBarWaits) {
 TEST_F(MainBarTest, CommandsOpenTheirPopupWithoutTheBar) {
   Boot();
   std::vector<int> before = Counts();
-  struct Case {
-    const char16_t* line;
-    const char* trace;  // what the stand-in popup writes; null: the Start menu
-  } cases[] = {{u"-startmenu", nullptr},
-               {u"-taskmenu", "Pending: RunTaskMenu"},
-               {u"-startmenu-bar", nullptr}};
-  for (const Case& c : cases) {
+  const char16_t* lines[] = {u"-startmenu", u"-taskmenu", u"-startmenu-bar"};
+  for (const char16_t* line : lines) {
     debugLines.clear();
-    ASSERT_TRUE(hs::Launch(u"\\Program Files\\Halyard\\halyard.exe", c.line));
+    ASSERT_TRUE(hs::Launch(u"\\Program Files\\Halyard\\halyard.exe", line));
     hs::Wait(300);
-    if (c.trace) {
-      EXPECT_EQ(CountLines(c.trace), 1) << hs::Utf8(c.line);
-      EXPECT_FALSE(BarShown());
-      continue;
+    if (line == std::u16string(u"-taskmenu")) {
+      // The task menu stays open with its caption line in the bar's place
+      // (CaptionState's second word is taskOpen); Back closes it, and the
+      // bar's key loop does not run after it.
+      int* caption = &Global<int>("CaptionState");
+      EXPECT_EQ(caption[1], 1) << hs::Utf8(line);
+      hs::Press(VK_ESCAPE);
+      hs::Wait(300);
+      EXPECT_EQ(caption[1], 0) << hs::Utf8(line);
+    } else {
+      EXPECT_TRUE(StartMenuOpen()) << hs::Utf8(line);
+      if (line == std::u16string(u"-startmenu")) {
+        // The menu stands alone above the bar's place: the bar lies below
+        // the screen.
+        RECT bar = BarRect();
+        EXPECT_TRUE(!BarShown() || bar.top >= 320 || bar.bottom <= bar.top);
+      }
+      hs::Press(VK_ESCAPE);
+      EXPECT_GE(WaitFor([&] { return !StartMenuOpen(); }, 1000, 1), 0) << hs::Utf8(line);
+      hs::Wait(300);
     }
-    EXPECT_TRUE(StartMenuOpen()) << hs::Utf8(c.line);
-    if (c.line == std::u16string(u"-startmenu")) {
-      // The menu stands alone above the bar's place: the bar lies below
-      // the screen.
-      RECT bar = BarRect();
-      EXPECT_TRUE(!BarShown() || bar.top >= 320 || bar.bottom <= bar.top);
-    }
-    hs::Press(VK_ESCAPE);
-    EXPECT_GE(WaitFor([&] { return !StartMenuOpen(); }, 1000, 1), 0) << hs::Utf8(c.line);
-    hs::Wait(300);
     EXPECT_FALSE(BarShown());
   }
   hs::Wait(100);
