@@ -234,6 +234,8 @@ void Unmount() {
   if (v.mounted) SaveMeta();
   v.meta.Clear();
   v.mounted = false;
+  // A test's capacity cap ends with its device.
+  SetCapacityForTest(UINT64_MAX);
   v.root.clear();
 }
 

@@ -169,20 +169,20 @@ TEST_F(FileOpsTest, ACopyIntoAFullDeviceLeavesTheSourceWholeAndReports) {
   CloseAndCount();
 }
 
-// The device-capacity cap for tests (files::SetCapacityForTest) is not in
-// the platform yet; once it is, this replaces the copy-fault stand-in above
-// with a device that is really full.
-TEST_F(FileOpsTest, DISABLED_ACopyIntoADeviceAtItsCapacityLeavesTheSourceWhole) {
+// The same on a device that is really full.
+TEST_F(FileOpsTest, ACopyIntoAFullDeviceLeavesTheSourceWhole) {
   Into(u"A");
   Item(kCopy);
   Up();
   Into(u"B");
-  // phone::OnPhone([] { files::SetCapacityForTest(files::UsedBytesForTest()); });
+  phone::OnPhone([] { files::SetCapacityForTest(0); });
   Item(kPaste, 600);
   EXPECT_NE(Box(u"Copy File Error!!"), nullptr);
   Key(VK_F1, 600);
+  phone::OnPhone([] { files::SetCapacityForTest(UINT64_MAX); });
   EXPECT_EQ(Text(u"\\W\\A\\doc.txt"), kDoc);
   EXPECT_EQ(Text(u"\\W\\B\\doc.txt"), "<none>");
+  CloseAndCount();
 }
 
 TEST_F(FileOpsTest, DeleteAsksAndAFolderReportsTheError) {
