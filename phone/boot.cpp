@@ -465,26 +465,15 @@ bool ServicePowerRequests() {
 
 bool PoweredOff() { return S().off; }
 
-void KeyInput(uint8_t vk, bool down, bool physical) {
-  if (!S().booted) return;
-  if (S().off) {
-    // A phone that is off reads only Power; its press boots it.
-    if (vk == VK_OFF && down) Reboot("Power");
-    return;
-  }
-  kern::Post([vk, down, physical] {
-    // A key pressed on the phone lights the screen again.
-    if (physical) device::NoteInput();
-    user::KeyEvent(vk, down, physical);
-  });
-}
-
 void InstallSignalHandlers() {
   struct sigaction sa = {};
   sa.sa_handler = SignalHandler;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A closed terminal ends the phone as Ctrl+C does (a fresh device is
+  // removed on the way out).
+  sigaction(SIGHUP, &sa, nullptr);
 }
 
 bool StopRequested() { return stopRequested.load(); }

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "device/device.h"
 #include "files/files.h"
 #include "gdi/gdi.h"
+#include "phone/input.h"
 #include "phone/phone.h"
 #include "phone/programs/programs.h"
 #include "registry/registry.h"
@@ -72,7 +74,15 @@ int64_t RecordedTimeMs() {
   return (now - h.recordBaseUs + 500) / 1000;
 }
 
+// Inputs are recorded on the phone side as they are carried out, the
+// commands on the host: both may come at once from a window and a script.
+std::mutex& RecordLock() {
+  static std::mutex m;
+  return m;
+}
+
 void Record(const std::string& line) {
+  std::lock_guard<std::mutex> lock(RecordLock());
   Harness& h = H();
   if (!h.recording) return;
   int64_t ms = RecordedTimeMs();
@@ -81,14 +91,6 @@ void Record(const std::string& line) {
     h.recordedMs = ms;
   }
   h.recorded.push_back(line);
-}
-
-void RecordKey(uint8_t vk, bool down, bool physical) {
-  const char* name = script::KeyName(vk);
-  if (physical && name)
-    Record(std::string(down ? "down " : "up ") + name);
-  else
-    Record("inject " + Hex(vk) + (down ? " down" : " up"));
 }
 
 void AfterRun() { ServicePowerRequests(); }
@@ -114,6 +116,48 @@ std::string RegLine(const char* verb, const script::RegSpec& r) {
 
 // Script strings cannot hold line breaks.
 bool OneLine(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
+
+// A long argument in a failure message: its start and its end, cut at
+// whole characters, so the line stays readable.
+std::string Cut(const std::string& utf8, size_t max = 60) {
+  std::u16string all;
+  if (!script::Utf8ToUtf16(utf8, &all) || all.size() <= max) return utf8;
+  size_t head = max - 20, tail = 17;
+  if (all[head - 1] >= 0xD800 && all[head - 1] < 0xDC00) --head;
+  size_t from = all.size() - tail;
+  if (all[from] >= 0xDC00 && all[from] < 0xE000) ++from;
+  return script::Utf16ToUtf8(all.substr(0, head)) + "..." + script::Utf16ToUtf8(all.substr(from));
+}
+
+std::string CutQ(const std::u16string& s) { return script::Quote(Cut(Utf8(s))); }
+
+// Why a file command failed, asked of the file system afterwards: the
+// helpers it uses say only yes or no.
+DWORD FileCause(const std::u16string& path, bool makingFolder, bool writing) {
+  DWORD cause = 0;
+  OnPhone([&] {
+    SetLastError(0);
+    DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+      cause = GetLastError();
+      if (cause == ERROR_FILE_NOT_FOUND && (makingFolder || writing)) {
+        // The entry may be missing; something on the way then is the fault.
+        size_t slash = path.find_last_of(u'\\');
+        std::u16string parent = slash == std::u16string::npos || slash == 0 ? u"\\" : path.substr(0, slash);
+        DWORD up = GetFileAttributesW(parent.c_str());
+        cause = up != INVALID_FILE_ATTRIBUTES && !(up & FILE_ATTRIBUTE_DIRECTORY) ? ERROR_PATH_NOT_FOUND
+                : up == INVALID_FILE_ATTRIBUTES ? GetLastError()
+                                                : ERROR_DISK_FULL;
+      }
+      return;
+    }
+    if (makingFolder) cause = (attrs & FILE_ATTRIBUTE_DIRECTORY) ? 0 : ERROR_ALREADY_EXISTS;
+    else if (writing && (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) cause = ERROR_ACCESS_DENIED;
+    else if (writing) cause = ERROR_DISK_FULL;
+    else cause = ERROR_ACCESS_DENIED;
+  });
+  return cause;
+}
 
 std::string DwordText(uint32_t v) { return v > 0xFFFF ? Hex(v) : std::to_string(v); }
 
@@ -264,6 +308,29 @@ int WindowsProgramMain(HINSTANCE instance, LPWSTR) {
 
 std::string Utf8(const std::u16string& s) { return script::Utf16ToUtf8(s); }
 
+std::string ErrorText(DWORD code) {
+  static const struct {
+    DWORD code;
+    const char* name;
+  } names[] = {
+      {ERROR_FILE_NOT_FOUND, "file not found"},   {ERROR_PATH_NOT_FOUND, "path not found"},
+      {ERROR_ACCESS_DENIED, "access denied"},     {ERROR_INVALID_HANDLE, "invalid handle"},
+      {ERROR_NOT_ENOUGH_MEMORY, "not enough memory"}, {ERROR_SHARING_VIOLATION, "sharing violation"},
+      {ERROR_FILE_EXISTS, "file exists"},         {ERROR_INVALID_PARAMETER, "invalid parameter"},
+      {ERROR_DISK_FULL, "disk full"},             {ERROR_INSUFFICIENT_BUFFER, "insufficient buffer"},
+      {ERROR_INVALID_NAME, "invalid name"},       {ERROR_DIR_NOT_EMPTY, "folder not empty"},
+      {ERROR_ALREADY_EXISTS, "already exists"},   {ERROR_FILENAME_EXCED_RANGE, "name too long"},
+      {ERROR_MORE_DATA, "more data"},             {ERROR_NO_MORE_ITEMS, "no more items"},
+      {ERROR_BADDB, "registry corrupt"},          {ERROR_BADKEY, "bad registry key"},
+      {ERROR_CANTOPEN, "cannot open the key"},    {ERROR_CANTREAD, "cannot read the key"},
+      {ERROR_CANTWRITE, "cannot write the key"},  {ERROR_KEY_DELETED, "key deleted"},
+  };
+  for (const auto& n : names)
+    if (n.code == code) return std::string(n.name) + " (" + std::to_string(code) + ")";
+  if (code == 0) return "a failure";
+  return "error " + std::to_string(code);
+}
+
 HKEY RootKey(script::RegRoot root) {
   return root == script::RegRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
@@ -309,8 +376,11 @@ void Shutdown() {
   phone::Shutdown();
   if (h.temporary && !h.deviceDir.empty()) RemoveTree(h.deviceDir);
   h.temporary = false;
-  h.recording = false;
-  h.recorded.clear();
+  {
+    std::lock_guard<std::mutex> lock(RecordLock());
+    h.recording = false;
+    h.recorded.clear();
+  }
   ClearExtraPrograms();
   WindowPrograms().clear();
 }
@@ -321,15 +391,9 @@ bool Reboot(const std::string& cause) { return phone::Reboot(cause); }
 
 // ---------------------------------------------------------------- input and time
 
-void Down(uint8_t vk) {
-  RecordKey(vk, true, true);
-  KeyInput(vk, true, true);
-}
+void Down(uint8_t vk) { input::Key(vk, input::KeyAction::Down, input::KeySource::Physical); }
 
-void Up(uint8_t vk) {
-  RecordKey(vk, false, true);
-  KeyInput(vk, false, true);
-}
+void Up(uint8_t vk) { input::Key(vk, input::KeyAction::Up, input::KeySource::Physical); }
 
 void Press(uint8_t vk, uint32_t ms) {
   Down(vk);
@@ -342,27 +406,11 @@ void Wait(uint32_t ms) {
   AfterRun();
 }
 
-void Type(const std::u16string& text) {
-  if (text.empty()) return;
-  Record("type " + script::Quote(Utf8(text)));
-  // Through the inbox, so that typing keeps its place among the key events.
-  kern::Post([text] {
-    std::vector<UINT> chars(text.begin(), text.end());
-    std::vector<UINT> states(text.size(), KeyStateDownFlag);
-    PostKeybdMessage(reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)), 0, KeyStateDownFlag,
-                     static_cast<UINT>(chars.size()), states.data(), chars.data());
-  });
-}
+void Type(const std::u16string& text) { input::Text(text); }
 
 void Inject(uint8_t vk, script::InjectAction action) {
-  if (action != script::InjectAction::Up) {
-    RecordKey(vk, true, false);
-    KeyInput(vk, true, false);
-  }
-  if (action != script::InjectAction::Down) {
-    RecordKey(vk, false, false);
-    KeyInput(vk, false, false);
-  }
+  if (action != script::InjectAction::Up) input::Key(vk, input::KeyAction::Down, input::KeySource::Injected);
+  if (action != script::InjectAction::Down) input::Key(vk, input::KeyAction::Up, input::KeySource::Injected);
 }
 
 bool Settle() {
@@ -432,7 +480,8 @@ Check RegSet(const script::RegSpec& r) {
     Record("# reg set " + RegText(r) + ": a value with line breaks cannot be recorded");
   LONG result = 0;
   OnPhone([&] { result = registry::SetValue(RootKey(r.root), r.key, r.name, type, data); });
-  if (result != ERROR_SUCCESS) return Fail("reg set " + RegText(r) + " to succeed", "error " + std::to_string(result));
+  if (result != ERROR_SUCCESS)
+    return Fail("reg set " + Cut(RegText(r)) + " to succeed", ErrorText(static_cast<DWORD>(result)));
   return Pass("reg set " + RegText(r));
 }
 
@@ -465,8 +514,18 @@ Check RegDelete(HKEY root, const std::u16string& key, std::optional<std::u16stri
     result = name ? registry::DeleteValue(root, key, *name) : registry::DeleteKey(root, key);
   });
   std::string what = RootText(spec.root) + Utf8(key) + (name ? " " + Q(*name) : std::string());
-  if (result != ERROR_SUCCESS) return Fail("reg delete " + what + " to succeed", "error " + std::to_string(result));
+  if (result != ERROR_SUCCESS)
+    return Fail("reg delete " + Cut(what) + " to succeed", ErrorText(static_cast<DWORD>(result)));
   return Pass("reg delete " + what);
+}
+
+// A file command: carried out, or failed with its cause named.
+Check FileChange(const std::string& verb, const std::u16string& path, const std::string& more,
+                 const std::function<bool()>& change, bool makingFolder, bool writing) {
+  bool ok = false;
+  OnPhone([&] { ok = change(); });
+  if (ok) return Pass(verb + " " + Q(path) + more);
+  return Fail(verb + " " + CutQ(path) + more + " to succeed", ErrorText(FileCause(path, makingFolder, writing)));
 }
 
 Check FileWrite(const std::u16string& path, const std::string& utf8) {
@@ -474,27 +533,22 @@ Check FileWrite(const std::u16string& path, const std::string& utf8) {
     Record("file write " + Q(path) + " " + script::Quote(utf8));
   else
     Record("# file write " + Q(path) + ": text with line breaks cannot be recorded");
-  return Change("file write " + Q(path), [&] { return files::WriteText(path, utf8); }, "succeed",
-                "a failure");
+  return FileChange("file write", path, "", [&] { return files::WriteText(path, utf8); }, false, true);
 }
 
 Check FileMkdir(const std::u16string& path) {
-  std::string line = "file mkdir " + Q(path);
-  Record(line);
-  return Change(line, [&] { return files::MakeDir(path); }, "succeed", "a failure");
+  Record("file mkdir " + Q(path));
+  return FileChange("file mkdir", path, "", [&] { return files::MakeDir(path); }, true, false);
 }
 
 Check FileAttrib(const std::u16string& path, DWORD attributes) {
-  std::string line = "file attrib " + Q(path) + " " + Hex(attributes);
-  Record(line);
-  return Change(line, [&] { return files::SetAttributes(path, attributes); }, "succeed",
-                "a failure (does it exist?)");
+  Record("file attrib " + Q(path) + " " + Hex(attributes));
+  return FileChange("file attrib", path, " " + Hex(attributes), [&] { return files::SetAttributes(path, attributes); }, false, false);
 }
 
 Check FileDelete(const std::u16string& path) {
-  std::string line = "file delete " + Q(path);
-  Record(line);
-  return Change(line, [&] { return files::Delete(path); }, "succeed", "a failure (does it exist?)");
+  Record("file delete " + Q(path));
+  return FileChange("file delete", path, "", [&] { return files::Delete(path); }, false, false);
 }
 
 Check Launch(const std::u16string& path, const std::u16string& args, DWORD* pidOut) {
@@ -690,10 +744,77 @@ Check ExpectVolume(DWORD level) {
 
 Check ExpectLocked(bool locked) {
   Settle();
-  bool got = false;
-  OnPhone([&] { got = user::KeypadLocked(); });
+  // Locked means the lock window is there to take the keys: the flag alone
+  // goes up before the lock program has made its window, and keys sent in
+  // that moment would go nowhere. While locked, a call may stand over it.
+  bool flag = false, ready = false;
+  OnPhone([&] {
+    flag = user::KeypadLocked();
+    HWND lock = user::FindTopLevel(u"KeyLock");
+    HWND fg = GetForegroundWindow();
+    WCHAR fgClass[32] = {};
+    if (fg) GetClassNameW(fg, fgClass, 32);
+    ready = flag && lock && IsWindowVisible(lock) &&
+            (fg == lock || Upper(fgClass) == Upper(programs::kPhoneClass));
+  });
   std::string want = std::string("locked ") + (locked ? "yes" : "no");
-  return got == locked ? Pass(want) : Fail(want, got ? "yes" : "no");
+  if (locked) {
+    if (ready) return Pass(want);
+    return Fail(want, flag ? "locking (the lock window is not in front yet)" : "no");
+  }
+  return !flag ? Pass(want) : Fail(want, ready ? "yes" : "locking (the lock window is not in front yet)");
+}
+
+// ---------------------------------------------------------------- the debug output
+
+namespace {
+
+struct DebugLog {
+  std::mutex m;
+  bool capturing = false;
+  std::vector<std::string> lines;
+  size_t checked = 0;  // lines before this one were looked at by a check that held
+};
+DebugLog& Log() {
+  static DebugLog log;
+  return log;
+}
+
+}  // namespace
+
+void CaptureDebug() {
+  DebugLog& log = Log();
+  {
+    std::lock_guard<std::mutex> lock(log.m);
+    log.capturing = true;
+    log.lines.clear();
+    log.checked = 0;
+  }
+  kern::SetDebugSink([](const std::string& line) {
+    DebugLog& l = Log();
+    {
+      std::lock_guard<std::mutex> lock(l.m);
+      l.lines.push_back(line);
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+  });
+}
+
+Check ExpectDebug(const std::string& text) {
+  Settle();
+  std::string want = "debug " + script::Quote(text);
+  DebugLog& log = Log();
+  std::lock_guard<std::mutex> lock(log.m);
+  if (!log.capturing) return Fail(want, "no capture of the debug output");
+  for (size_t i = log.checked; i < log.lines.size(); ++i) {
+    if (log.lines[i].find(text) == std::string::npos) continue;
+    log.checked = i + 1;
+    return Pass(want);
+  }
+  size_t fresh = log.lines.size() - log.checked;
+  if (fresh == 0) return Fail(want, "no trace line since the last check");
+  return Fail(want, std::to_string(fresh) + " other line" + (fresh == 1 ? "" : "s") + ", the last " +
+                        script::Quote(Cut(log.lines.back(), 80)));
 }
 
 Check ExpectPixel(int x, int y, COLORREF color) {
@@ -716,13 +837,69 @@ Check ExpectPixel(int x, int y, COLORREF color) {
   return got == color ? Pass(want) : Fail(want, gotText);
 }
 
+namespace {
+
+// "x.png" -> "x.<tag>.png" beside it.
+std::string Beside(const std::string& file, const char* tag) {
+  size_t dot = file.find_last_of('.');
+  size_t slash = file.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return file + "." + tag + ".png";
+  return file.substr(0, dot) + "." + tag + file.substr(dot);
+}
+
+// The difference of two pictures: what stayed the same, faint; every
+// pixel that differs, red. Pictures of other sizes compare where both have
+// pixels; the rest is red.
+std::vector<uint32_t> Difference(const std::vector<uint32_t>& actual, int w, int h,
+                                 const std::vector<uint32_t>& expected, int ew, int eh) {
+  std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t a = actual[static_cast<size_t>(y) * w + x] & 0xFFFFFF;
+      bool same = x < ew && y < eh && (expected[static_cast<size_t>(y) * ew + x] & 0xFFFFFF) == a;
+      if (!same) {
+        out[static_cast<size_t>(y) * w + x] = 0xFF0000;  // B,G,R,X in memory: red
+        continue;
+      }
+      uint32_t grey = (((a >> 16) & 0xFF) + ((a >> 8) & 0xFF) + (a & 0xFF)) / 3;
+      grey = 192 + grey / 4;
+      out[static_cast<size_t>(y) * w + x] = (grey << 16) | (grey << 8) | grey;
+    }
+  return out;
+}
+
+}  // namespace
+
 Check ExpectScreen(const std::string& file) {
   Settle();
   bool same = false;
   std::string detail;
-  OnPhone([&] { same = gdi::ComparePng(file, &detail); });
+  int w = 0, h = 0;
+  std::vector<uint32_t> actual;
+  OnPhone([&] {
+    same = gdi::ComparePng(file, &detail);
+    if (same) return;
+    w = gdi::ScreenWidth();
+    h = gdi::ScreenHeight();
+    actual.assign(gdi::ScreenPixels(), gdi::ScreenPixels() + static_cast<size_t>(w) * h);
+  });
   std::string want = "screen " + script::Quote(file);
-  return same ? Pass(want) : Fail(want, detail.empty() ? "a different screen" : detail);
+  if (same) return Pass(want);
+  if (detail.empty()) detail = "a different screen";
+  // The actual picture and the difference beside the expected one, for the
+  // person who looks into the failure.
+  std::string actualFile = Beside(file, "actual"), diffFile = Beside(file, "diff"), why;
+  if (gdi::SavePixelsPng(actualFile, w, h, actual.data(), &why)) {
+    detail += "; actual: " + actualFile;
+    int ew = 0, eh = 0;
+    std::vector<uint32_t> expected;
+    if (gdi::LoadPng(file, &ew, &eh, &expected, &why) &&
+        gdi::SavePixelsPng(diffFile, w, h, Difference(actual, w, h, expected, ew, eh).data(), &why))
+      detail += ", difference: " + diffFile;
+  } else {
+    detail += "; the actual picture could not be written (" + why + ")";
+  }
+  return Fail(want, detail);
 }
 
 Check ExpectTrayIcon(std::optional<WORD> resourceId) {
@@ -823,6 +1000,7 @@ void RegisterWindowsProgram(const std::u16string& devicePath, std::vector<TestWi
 // ---------------------------------------------------------------- recording
 
 void StartRecording() {
+  std::lock_guard<std::mutex> lock(RecordLock());
   Harness& h = H();
   h.recording = true;
   h.recorded.clear();
@@ -836,9 +1014,23 @@ void StartRecording() {
   h.recorded.push_back(buf);
 }
 
-bool Recording() { return H().recording; }
+bool Recording() {
+  std::lock_guard<std::mutex> lock(RecordLock());
+  return H().recording;
+}
+
+void RecordInput(const std::string& line) { Record(line); }
 
 std::string RecordedScript() {
+  // Inputs are recorded as the phone takes them: let it take what has been
+  // handed over so far (no phone time passes).
+  if (Booted() && kern::Running()) {
+    if (kern::Mode() == kern::ClockMode::Virtual)
+      kern::RunUntilIdle();
+    else
+      OnPhone([] {});
+  }
+  std::lock_guard<std::mutex> lock(RecordLock());
   Harness& h = H();
   std::string out = "# Recorded by halyard-phone: the session's input at its phone times.\n";
   for (const auto& line : h.recorded) out += line + "\n";

@@ -122,6 +122,11 @@ Check ExpectScreen(const std::string& file);
 // no id, the tray shows no notification icon.
 Check ExpectTrayIcon(std::optional<WORD> resourceId);
 Check ExpectClipboard(const std::u16string& text);
+// The phone's debug output is kept (and still written to standard error)
+// from CaptureDebug on; ExpectDebug holds when a line holding the text was
+// written since the last ExpectDebug that held.
+void CaptureDebug();
+Check ExpectDebug(const std::string& text);
 // The text of the edit control in the first top-level window of the class.
 Check ExpectText(const std::u16string& cls, const std::u16string& text);
 
@@ -154,9 +159,14 @@ void RegisterWindowsProgram(const std::u16string& devicePath, std::vector<TestWi
 void StartRecording();
 bool Recording();
 std::string RecordedScript();
+// One recorded line at the phone time of now (the input path records its
+// keys and text with it, on the phone side).
+void RecordInput(const std::string& line);
 
 // Helpers for messages.
 std::string Utf8(const std::u16string& s);
+// A Windows error as its name and number: "access denied (5)".
+std::string ErrorText(DWORD code);
 HKEY RootKey(script::RegRoot root);
 
 }  // namespace phone::harness

@@ -6,6 +6,12 @@
 #include <cstdlib>
 
 namespace phone {
+
+#ifndef HALYARD_VERSION
+#define HALYARD_VERSION "0.1"
+#endif
+const char kVersion[] = HALYARD_VERSION;
+
 namespace {
 
 bool ParseInt(const std::string& s, int min, int max, int* out) {
@@ -39,15 +45,22 @@ std::string UsageText() {
          "  --no-alphablend       coredll.dll without AlphaBlend\n"
          "  --os-version X.Y      the version GetVersionExW reports (default 4.21)\n"
          "  --zoom N              window zoom factor\n"
-         "  --script FILE         run a *.phone script and exit with its result\n"
-         "                        (on the virtual clock unless --real-time)\n"
+         "  --script FILE...      run *.phone scripts, each on a phone of its own, and exit\n"
+         "                        with the result (on the virtual clock unless --real-time)\n"
+         "  --junit FILE          write the scripts' checks as JUnit XML\n"
          "  --real-time           run a script on the real clock\n"
+         "  --console             read script commands from standard input while the phone\n"
+         "                        runs (type help)\n"
          "  --record FILE         write the session's input as a script\n"
          "  --window-shot FILE    write the window's last frame to FILE (PNG) when it closes\n"
+         "  --version             the version\n"
+         "  --keys                the PC keys and the phone keys they stand for\n"
          "  --help                this text\n"
          "\n"
+         "Relative paths in a script (screenshot, expect screen) are relative to the\n"
+         "script's folder.\n"
          "Exit codes with --script: 0 every check passed, 1 a check failed,\n"
-         "2 the script (or the device) could not be read.\n";
+         "2 a script (or the device) could not be read.\n";
 }
 
 OptionsResult ParseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
@@ -78,8 +91,19 @@ OptionsResult ParseOptions(const std::vector<std::string>& args, Options* o, std
         *error = "--device needs a folder";
         return OptionsResult::Error;
       }
+    } else if (a == "--version") {
+      o->version = true;
+    } else if (a == "--keys") {
+      o->keys = true;
+    } else if (a == "--console") {
+      o->console = true;
+    } else if (a == "--junit") {
+      if (!value(&i, &o->junit)) return OptionsResult::Error;
     } else if (a == "--script") {
-      if (!value(&i, &o->script)) return OptionsResult::Error;
+      // One or more files, up to the next option.
+      if (!value(&i, &v)) return OptionsResult::Error;
+      o->scripts.push_back(v);
+      while (i + 1 < args.size() && args[i + 1].compare(0, 2, "--") != 0) o->scripts.push_back(args[++i]);
     } else if (a == "--record") {
       if (!value(&i, &o->record)) return OptionsResult::Error;
     } else if (a == "--window-shot") {
@@ -134,7 +158,25 @@ OptionsResult ParseOptions(const std::vector<std::string>& args, Options* o, std
     *error = "--fresh and --device exclude each other";
     return OptionsResult::Error;
   }
-  return o->help ? OptionsResult::Help : OptionsResult::Run;
+  if (o->console && !o->scripts.empty()) {
+    *error = "--console and --script exclude each other";
+    return OptionsResult::Error;
+  }
+  if (!o->junit.empty() && o->scripts.empty()) {
+    *error = "--junit needs --script";
+    return OptionsResult::Error;
+  }
+  if (!o->record.empty() && o->scripts.size() > 1) {
+    *error = "--record records one script";
+    return OptionsResult::Error;
+  }
+  if (o->realTime && o->scripts.size() > 1) {
+    *error = "--real-time runs one script";
+    return OptionsResult::Error;
+  }
+  if (o->help) return OptionsResult::Help;
+  if (o->keys) return OptionsResult::Keys;
+  return o->version ? OptionsResult::Version : OptionsResult::Run;
 }
 
 std::string DefaultDeviceDir() {

@@ -67,10 +67,6 @@ bool ServicePowerRequests();
 // While off, only Power is read; its press boots the phone.
 bool PoweredOff();
 
-// A key event for the one key path (physical: the front-end and scripts;
-// else as a program injects it). Goes through kern::Post.
-void KeyInput(uint8_t vk, bool down, bool physical);
-
 // Programs the harness registers (tests): kept across reboots.
 void RegisterExtraProgram(const std::u16string& devicePath, const kern::ProgramSpec& spec);
 void ClearExtraPrograms();
@@ -92,7 +88,7 @@ bool Settle(uint32_t maxMs = 100);
 // none runs.
 DWORD FindProcess(const std::u16string& nameOrPath);
 
-// Host signals (SIGINT/SIGTERM) ask the drivers to stop.
+// Host signals (SIGINT, SIGTERM, SIGHUP) ask the drivers to stop.
 void InstallSignalHandlers();
 bool StopRequested();
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -83,7 +85,7 @@ enum class Shape { Key, Talk, End, Side, PadUp, PadDown, PadLeft, PadRight, PadO
 struct Button {
   SDL_Rect rect;  // where a click counts
   uint8_t vk;
-  const char* label;
+  const char* label;  // from the key table
   Shape shape = Shape::Key;
   bool down = false;
   bool mouse = false;
@@ -98,7 +100,42 @@ struct Layout {
   int padRadius = 0;
   std::vector<Button> buttons;
   int legendX = 0;
+  int legendScale = 1;
 };
+
+const char* Label(uint8_t vk) {
+  const phone::keys::PhoneKey* k = phone::keys::ByVk(vk);
+  return k && k->label ? k->label : "";
+}
+
+// The legend: the key table's.
+std::vector<phone::keys::LegendLine> LegendLines() { return phone::keys::Legend(); }
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+constexpr int kLegendRow = 22;
+
+// Where the phone key's name starts, at scale 1: past the widest PC key.
+int LegendColumn() {
+  int widest = 0;
+  for (const auto& line : LegendLines()) widest = SDL_max(widest, static_cast<int>(line.pcKeys.size()) * 6);
+  return widest + 16;
+}
+
+int LegendWidth(int scale) {
+  int widest = 0;
+  for (const auto& line : LegendLines())
+    widest = SDL_max(widest, static_cast<int>(line.role.size()) * 6 - 1);
+  return (LegendColumn() + widest) * scale;
+}
+
+int LegendHeight(int scale) {
+  return (34 + static_cast<int>(LegendLines().size()) * kLegendRow + 10 + 7) * scale;
+}
 
 // The body: the screen in its bezel, under it the soft keys, Home, Back,
 // Talk and End around the navigation pad, then the keypad; volume on the
@@ -120,14 +157,13 @@ Layout MakeLayout(int w, int h, int zoom) {
   int padSize = 3 * keyH + 2 * keyGap;
   int colW = (inner - padSize - 2 * 14) / 2;
   int rightX = x0 + inner - colW;
-  auto column = [&](int x, uint8_t a, const char* la, uint8_t b, const char* lb, uint8_t c, const char* lc,
-                    Shape last) {
-    l.buttons.push_back({{x, y, colW, keyH}, a, la});
-    l.buttons.push_back({{x, y + keyH + keyGap, colW, keyH}, b, lb});
-    l.buttons.push_back({{x, y + 2 * (keyH + keyGap), colW, keyH}, c, lc, last});
+  auto column = [&](int x, uint8_t a, uint8_t b, uint8_t c, Shape last) {
+    l.buttons.push_back({{x, y, colW, keyH}, a, Label(a)});
+    l.buttons.push_back({{x, y + keyH + keyGap, colW, keyH}, b, Label(b)});
+    l.buttons.push_back({{x, y + 2 * (keyH + keyGap), colW, keyH}, c, Label(c), last});
   };
-  column(x0, kSoft1, "SOFT 1", kHome, "HOME", kTalk, "TALK", Shape::Talk);
-  column(rightX, kSoft2, "SOFT 2", kBack, "BACK", kEnd, "END", Shape::End);
+  column(x0, kSoft1, kHome, kTalk, Shape::Talk);
+  column(rightX, kSoft2, kBack, kEnd, Shape::End);
   l.pad = {x0 + inner / 2, y + padSize / 2};
   l.padRadius = padSize / 2;
   int arm = padSize / 3;
@@ -136,74 +172,71 @@ Layout MakeLayout(int w, int h, int zoom) {
   l.buttons.push_back({{px + arm, py + 2 * arm, arm, padSize - 2 * arm}, kDown, "", Shape::PadDown});
   l.buttons.push_back({{px, py + arm, arm, arm}, kLeft, "", Shape::PadLeft});
   l.buttons.push_back({{px + 2 * arm, py + arm, padSize - 2 * arm, arm}, kRight, "", Shape::PadRight});
-  l.buttons.push_back({{px + arm, py + arm, arm, arm}, kAction, "OK", Shape::PadOk});
+  l.buttons.push_back({{px + arm, py + arm, arm, arm}, kAction, Label(kAction), Shape::PadOk});
   y += padSize + 18;
 
   // The keypad.
   const int cellH = 28, gap = 7;
   int cellW = (inner - 2 * gap) / 3;
-  auto row = [&](uint8_t a, const char* la, uint8_t b, const char* lb, uint8_t c, const char* lc) {
+  auto row = [&](uint8_t a, uint8_t b, uint8_t c) {
     const uint8_t vks[3] = {a, b, c};
-    const char* labels[3] = {la, lb, lc};
     for (int i = 0; i < 3; ++i)
-      l.buttons.push_back({{x0 + i * (cellW + gap), y, cellW, cellH}, vks[i], labels[i]});
+      l.buttons.push_back({{x0 + i * (cellW + gap), y, cellW, cellH}, vks[i], Label(vks[i])});
     y += cellH + gap;
   };
-  row('1', "1", '2', "2 ABC", '3', "3 DEF");
-  row('4', "4 GHI", '5', "5 JKL", '6', "6 MNO");
-  row('7', "7 PQRS", '8', "8 TUV", '9', "9 WXYZ");
-  row(kStar, "*", '0', "0 +", kPound, "#");
+  row('1', '2', '3');
+  row('4', '5', '6');
+  row('7', '8', '9');
+  row(kStar, '0', kPound);
   y += 14 - gap;
 
   l.body = {edge, edge, bodyW, y - edge};
   // Volume on the left edge, Power on the top edge, standing out of it.
-  l.buttons.push_back({{edge - 5, l.screen.y + 30, 9, 44}, kVolUp, "+", Shape::Side});
-  l.buttons.push_back({{edge - 5, l.screen.y + 80, 9, 44}, kVolDown, "-", Shape::Side});
-  l.buttons.push_back({{edge + bodyW - 90, edge - 5, 52, 9}, kPower, "", Shape::Side});
+  l.buttons.push_back({{edge - 5, l.screen.y + 30, 9, 44}, kVolUp, Label(kVolUp), Shape::Side});
+  l.buttons.push_back({{edge - 5, l.screen.y + 80, 9, 44}, kVolDown, Label(kVolDown), Shape::Side});
+  l.buttons.push_back({{edge + bodyW - 90, edge - 5, 52, 9}, kPower, Label(kPower), Shape::Side});
+  // The legend's text grows with the zoom.
+  l.legendScale = zoom >= 4 ? zoom / 2 : 1;
   l.legendX = edge + bodyW + 24;
-  l.width = l.legendX + 250;
-  l.height = y + edge;
+  l.width = l.legendX + LegendWidth(l.legendScale) + 16;
+  int legendBottom = l.bezel.y + LegendHeight(l.legendScale) + 16;
+  l.height = SDL_max(y + edge, legendBottom);
   return l;
 }
 
-struct LegendLine {
-  const char* keys;
-  const char* phone;
-};
-const LegendLine kLegend[] = {
-    {"F1  F2", "SOFT KEYS"},   {"F3", "TALK"},           {"F4", "END"},
-    {"HOME", "HOME"},          {"ESC  BKSP", "BACK"},    {"ENTER", "ACTION"},
-    {"ARROWS", "NAVIGATION"},  {"0-9  *  #", "KEYPAD"},  {"PGUP  PGDN", "VOLUME"},
-    {"F10", "POWER"},          {"F12", "SCREENSHOT"},    {"LETTERS", "TYPE TEXT"},
-};
-
-int PcKeyToPhone(SDL_Keycode key) {
+// The PC key the window's keyboard event stands for.
+phone::keys::PcKey PcKeyOf(SDL_Keycode key) {
+  using phone::keys::PcKey;
   switch (key) {
-    case SDLK_F1: return kSoft1;
-    case SDLK_F2: return kSoft2;
-    case SDLK_F3: return kTalk;
-    case SDLK_F4: return kEnd;
-    case SDLK_HOME: return kHome;
-    case SDLK_ESCAPE:
-    case SDLK_BACKSPACE: return kBack;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return kAction;
-    case SDLK_UP: return kUp;
-    case SDLK_DOWN: return kDown;
-    case SDLK_LEFT: return kLeft;
-    case SDLK_RIGHT: return kRight;
-    case SDLK_PAGEUP: return kVolUp;
-    case SDLK_PAGEDOWN: return kVolDown;
-    case SDLK_F10: return kPower;
-    case SDLK_ASTERISK:
-    case SDLK_KP_MULTIPLY: return kStar;
-    case SDLK_HASH: return kPound;
+    case SDLK_F1: return PcKey::F1;
+    case SDLK_F2: return PcKey::F2;
+    case SDLK_F3: return PcKey::F3;
+    case SDLK_F4: return PcKey::F4;
+    case SDLK_F10: return PcKey::F10;
+    case SDLK_F12: return PcKey::F12;
+    case SDLK_HOME: return PcKey::Home;
+    case SDLK_ESCAPE: return PcKey::Escape;
+    case SDLK_BACKSPACE: return PcKey::Backspace;
+    case SDLK_DELETE: return PcKey::Delete;
+    case SDLK_RETURN: return PcKey::Enter;
+    case SDLK_KP_ENTER: return PcKey::KeypadEnter;
+    case SDLK_UP: return PcKey::Up;
+    case SDLK_DOWN: return PcKey::Down;
+    case SDLK_LEFT: return PcKey::Left;
+    case SDLK_RIGHT: return PcKey::Right;
+    case SDLK_PAGEUP: return PcKey::PageUp;
+    case SDLK_PAGEDOWN: return PcKey::PageDown;
+    case SDLK_ASTERISK: return PcKey::Asterisk;
+    case SDLK_HASH: return PcKey::Hash;
+    case SDLK_KP_MULTIPLY: return PcKey::KeypadMultiply;
+    case SDLK_KP_0: return PcKey::Keypad0;
     default: break;
   }
-  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return '1' + (key - SDLK_KP_1);
-  if (key == SDLK_KP_0) return '0';
-  return -1;
+  if (key >= SDLK_0 && key <= SDLK_9)
+    return static_cast<PcKey>(static_cast<int>(PcKey::Digit0) + (key - SDLK_0));
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+    return static_cast<PcKey>(static_cast<int>(PcKey::Keypad1) + (key - SDLK_KP_1));
+  return PcKey::None;
 }
 
 
@@ -324,31 +357,49 @@ void DrawChrome(SDL_Renderer* renderer, const Layout& layout) {
     if (b.shape == Shape::Key || b.shape == Shape::Talk || b.shape == Shape::End) DrawKey(renderer, b);
   DrawPad(renderer, layout);
 
+  // The side keys' names, on the body beside them.
+  SetColor(renderer, 0xAEB4BE);
+  for (const Button& b : layout.buttons) {
+    if (b.shape != Shape::Side) continue;
+    if (b.rect.w < b.rect.h)  // volume, on the left edge
+      DrawLabel(renderer, body.x + 8, b.rect.y + (b.rect.h - 7) / 2, b.label, 1);
+    else  // Power, on the top edge
+      DrawLabel(renderer, b.rect.x + (b.rect.w - LabelWidth(b.label, 1)) / 2, body.y + 8, b.label, 1);
+  }
+
   // The legend: each PC key beside the phone key it stands for.
+  int s = layout.legendScale;
   int y = layout.bezel.y;
   SetColor(renderer, kInk);
-  DrawLabel(renderer, layout.legendX, y, "PC KEYS", 2);
-  y += 34;
-  for (const LegendLine& line : kLegend) {
-    int w = LabelWidth(line.keys, 1);
+  DrawLabel(renderer, layout.legendX, y, "PC KEYS", 2 * s);
+  y += 34 * s;
+  for (const auto& line : LegendLines()) {
+    std::string keys = Upper(line.pcKeys), role = Upper(line.role);
+    int w = LabelWidth(keys.c_str(), s);
     SetColor(renderer, kKey);
-    FillRound(renderer, {layout.legendX - 4, y - 4, w + 8, 15}, 3);
+    FillRound(renderer, {layout.legendX - 4 * s, y - 4 * s, w + 8 * s, 15 * s}, 3 * s);
     SetColor(renderer, kInk);
-    DrawLabel(renderer, layout.legendX, y, line.keys, 1);
+    DrawLabel(renderer, layout.legendX, y, keys.c_str(), s);
     SetColor(renderer, 0xAEB4BE);
-    DrawLabel(renderer, layout.legendX + 96, y, line.phone, 1);
-    y += 22;
+    DrawLabel(renderer, layout.legendX + LegendColumn() * s, y, role.c_str(), s);
+    y += kLegendRow * s;
   }
   SetColor(renderer, 0x8A909A);
-  y += 10;
-  DrawLabel(renderer, layout.legendX, y, "CLICK THE KEYS TOO", 1);
+  y += 10 * s;
+  DrawLabel(renderer, layout.legendX, y, "CLICK THE KEYS TOO", s);
 }
 
 // One frame of the window: the chrome (drawn afresh when there is no
 // texture for it), the screen (dimmed as the backlight says), and the keys
 // that are down, lit.
 void Compose(SDL_Renderer* renderer, SDL_Texture* chrome, SDL_Texture* texture, const Layout& layout,
-             const std::vector<uint32_t>& frame, int screenWidth, Backlight light, bool flash) {
+             const SDL_Rect& view, const std::vector<uint32_t>& frame, int screenWidth, Backlight light,
+             bool flash) {
+  // The phone stands in the middle of a window larger than it.
+  SDL_RenderSetViewport(renderer, nullptr);
+  SetColor(renderer, kDesk);
+  SDL_RenderClear(renderer);
+  SDL_RenderSetViewport(renderer, &view);
   if (chrome)
     SDL_RenderCopy(renderer, chrome, nullptr, nullptr);
   else
@@ -401,12 +452,27 @@ SDL_Texture* MakeChrome(SDL_Renderer* renderer, const Layout& layout) {
   return chrome;
 }
 
+// The largest whole zoom at which the phone and its legend fit the window.
+int FitZoom(int windowW, int windowH, int screenW, int screenH) {
+  for (int zoom = 16; zoom > 1; --zoom) {
+    Layout l = MakeLayout(screenW, screenH, zoom);
+    if (l.width <= windowW && l.height <= windowH) return zoom;
+  }
+  return 1;
+}
+
+SDL_Rect Centered(const Layout& l, int windowW, int windowH) {
+  return {SDL_max(0, (windowW - l.width) / 2), SDL_max(0, (windowH - l.height) / 2), l.width, l.height};
+}
+
 }  // namespace
 
 bool DisplayAvailable() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (w && *w);
+  // A video driver chosen by hand (offscreen, kmsdrm, ...) needs neither.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return (x && *x) || (w && *w) || (driver && *driver);
 }
 
 namespace {
@@ -440,9 +506,25 @@ int RunWindow(const WindowOptions& o, const std::function<bool()>& stop, std::st
     if (error) *error = SDL_GetError();
     return 1;
   }
-  Layout layout = MakeLayout(o.screenWidth, o.screenHeight, o.zoom);
-  SDL_Window* window = SDL_CreateWindow("Halyard phone", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, layout.width, layout.height, 0);
+  int zoom = o.zoom;
+  Layout layout = MakeLayout(o.screenWidth, o.screenHeight, zoom);
+  SDL_Window* window = SDL_CreateWindow("Halyard phone", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        layout.width, layout.height, SDL_WINDOW_RESIZABLE);
+  SDL_Rect view = {0, 0, layout.width, layout.height};
+  if (window) {
+    Layout smallest = MakeLayout(o.screenWidth, o.screenHeight, 1);
+    SDL_SetWindowMinimumSize(window, smallest.width, smallest.height);
+  }
+  phone::keys::Matcher matcher;
+  // Every key's light follows the matcher.
+  auto relight = [&] {
+    for (Button& b : layout.buttons) b.down = phone::keys::IsDown(matcher, b.vk);
+  };
+  auto send = [&](const std::optional<phone::keys::KeyEvent>& e) {
+    if (!e) return;
+    if (o.key) o.key(e->vk, e->action);
+    relight();
+  };
   SDL_Renderer* renderer =
       window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
   if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -514,59 +596,64 @@ int RunWindow(const WindowOptions& o, const std::function<bool()>& stop, std::st
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+          using phone::keys::KeyAction;
           lastActivity = SDL_GetTicks();
-          bool down = ev.type == SDL_KEYDOWN;
-          if (ev.key.keysym.sym == SDLK_F12) {
-            if (down && !ev.key.repeat && o.screenshot) {
+          KeyAction action = ev.type == SDL_KEYDOWN ? KeyAction::Down : KeyAction::Up;
+          phone::keys::PcKey key = PcKeyOf(ev.key.keysym.sym);
+          if (key == phone::keys::PcKey::F12) {
+            if (action == KeyAction::Down && !ev.key.repeat && o.screenshot) {
               o.screenshot();
               flashUntil = SDL_GetTicks() + 150;
               dirty = true;
             }
             break;
           }
-          SDL_Keycode sym = ev.key.keysym.sym;
-          // Shifted digits on a PC keyboard: * and #.
-          if ((ev.key.keysym.mod & KMOD_SHIFT) && sym == SDLK_8) sym = SDLK_ASTERISK;
-          if ((ev.key.keysym.mod & KMOD_SHIFT) && sym == SDLK_3) sym = SDLK_HASH;
-          int vk = PcKeyToPhone(sym);
-          if (vk < 0 || ev.key.repeat) break;  // the phone makes its own repeats
-          for (Button& b : layout.buttons)
-            if (b.vk == vk) b.down = down;
-          if (o.key) o.key(static_cast<uint8_t>(vk), down);
+          bool shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
+          send(phone::keys::MatchPcKey(&matcher, key, action, shift, ev.key.repeat != 0));
           dirty = true;
           break;
         }
         case SDL_TEXTINPUT: {
           lastActivity = SDL_GetTicks();
-          // Letters and punctuation type into the focused window; digits,
-          // star and pound are phone keys and arrive as key events.
-          for (const char* p = ev.text.text; *p; ++p) {
-            unsigned char c = static_cast<unsigned char>(*p);
-            if ((c >= '0' && c <= '9') || c == '*' || c == '#' || c >= 0x80) continue;
-            if (o.type) o.type(static_cast<char16_t>(c));
-          }
+          // Whole characters, whatever the keyboard layout made of the keys;
+          // digits, star and pound are phone keys and came as key events.
+          std::u16string text = phone::keys::TypedText(ev.text.text);
+          if (!text.empty() && o.type) o.type(text);
           break;
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
+          using phone::keys::KeyAction;
           lastActivity = SDL_GetTicks();
           bool down = ev.type == SDL_MOUSEBUTTONDOWN;
-          SDL_Point pt{ev.button.x, ev.button.y};
+          SDL_Point pt{ev.button.x - view.x, ev.button.y - view.y};
           for (Button& b : layout.buttons) {
-            bool inside = SDL_PointInRect(&pt, &b.rect);
-            if (down && inside) {
-              b.down = b.mouse = true;
-              if (o.key) o.key(b.vk, true);
-              dirty = true;
-            } else if (!down && b.mouse) {
-              b.down = b.mouse = false;
-              if (o.key) o.key(b.vk, false);
-              dirty = true;
-            }
+            if (down && SDL_PointInRect(&pt, &b.rect))
+              send(phone::keys::MatchClick(&matcher, b.vk, KeyAction::Down));
+            else if (!down)
+              send(phone::keys::MatchClick(&matcher, b.vk, KeyAction::Up));
           }
+          dirty = true;
           break;
         }
         case SDL_WINDOWEVENT:
+          if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            // Keys let go while the window did not see it must not stay down.
+            for (const auto& e : phone::keys::ReleaseAll(&matcher))
+              if (o.key) o.key(e.vk, e.action);
+            relight();
+          }
+          if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            int fit = FitZoom(ev.window.data1, ev.window.data2, o.screenWidth, o.screenHeight);
+            if (fit != zoom) {
+              zoom = fit;
+              layout = MakeLayout(o.screenWidth, o.screenHeight, zoom);
+              relight();
+              if (chrome) SDL_DestroyTexture(chrome);
+              chrome = MakeChrome(renderer, layout);
+            }
+            view = Centered(layout, ev.window.data1, ev.window.data2);
+          }
           dirty = true;
           break;
         case SDL_RENDER_TARGETS_RESET:
@@ -583,7 +670,7 @@ int RunWindow(const WindowOptions& o, const std::function<bool()>& stop, std::st
 
     if (dirty) {
       dirty = false;
-      Compose(renderer, chrome, texture, layout, frame, o.screenWidth, lastLight, flashing);
+      Compose(renderer, chrome, texture, layout, view, frame, o.screenWidth, lastLight, flashing);
       SDL_RenderPresent(renderer);
     }
     // 60 frames a second while busy, five looks a second for a while after,
@@ -598,7 +685,7 @@ int RunWindow(const WindowOptions& o, const std::function<bool()>& stop, std::st
   }
   if (!o.shotFile.empty() && o.savePng) {
     // The last frame once more, read back before it would be shown.
-    Compose(renderer, chrome, texture, layout, frame, o.screenWidth, lastLight, false);
+    Compose(renderer, chrome, texture, layout, view, frame, o.screenWidth, lastLight, false);
     std::vector<uint32_t> shot(static_cast<size_t>(layout.width) * layout.height);
     std::string why;
     if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.data(), layout.width * 4) != 0)

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "phone/keys.h"
+
 namespace frontend {
 
 enum class Backlight { On, Dim, Off };
@@ -14,10 +16,11 @@ struct WindowOptions {
   int zoom = 2;
   int screenWidth = 240;
   int screenHeight = 320;
-  // A phone key went down or up (virtual-key code of the phone).
-  std::function<void(uint8_t vk, bool down)> key;
-  // A character typed on the PC keyboard that is not a phone key.
-  std::function<void(char16_t ch)> type;
+  // A phone key went down or up (virtual-key code of the phone), from the
+  // PC keyboard or a click on the body.
+  std::function<void(uint8_t vk, phone::keys::KeyAction action)> key;
+  // Text typed on the PC keyboard that is no phone key (whole characters).
+  std::function<void(const std::u16string& text)> type;
   // F12.
   std::function<void()> screenshot;
   // Asked every frame.

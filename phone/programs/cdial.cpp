@@ -30,6 +30,14 @@ Dialer* DialerOf(HWND hwnd) { return reinterpret_cast<Dialer*>(GetWindowLongPtrW
 
 bool Dialable(WCHAR c) { return (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '+'; }
 
+// The character a keypad key dials, 0 for other keys.
+WCHAR DigitChar(WPARAM vk) {
+  if (vk >= '0' && vk <= '9') return static_cast<WCHAR>(vk);
+  if (vk == VK_TSTAR) return '*';
+  if (vk == VK_TPOUND) return '#';
+  return 0;
+}
+
 void Add(Dialer* d, LPCWSTR digits) {
   int len = lstrlenW(d->number);
   for (LPCWSTR p = digits; p && *p && len < kMaxDigits; ++p)
@@ -90,15 +98,20 @@ LRESULT CALLBACK DialerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: {
       if (!d) return 0;
       look::NotePress(&d->keys, wParam);
-      WCHAR c[2] = {0, 0};
-      if (wParam >= '0' && wParam <= '9') c[0] = static_cast<WCHAR>(wParam);
-      if (wParam == VK_TSTAR) c[0] = '*';
-      if (wParam == VK_TPOUND) c[0] = '#';
+      WCHAR c[2] = {DigitChar(wParam), 0};
       if (c[0] && !(lParam & (LPARAM(1) << 30))) Add(d, c);
       return 0;
     }
     case WM_KEYUP:
-      if (!d || !look::TakeRelease(&d->keys, wParam)) return 0;
+      if (!d) return 0;
+      if (!look::TakeRelease(&d->keys, wParam)) {
+        // A digit pressed while the dialer was starting: its press went to
+        // the home screen, which forgot it when this window came in front.
+        // The release is all that reaches here, and the digit counts.
+        WCHAR c[2] = {DigitChar(wParam), 0};
+        if (c[0]) Add(d, c);
+        return 0;
+      }
       if (wParam == VK_TBACK) {
         int len = lstrlenW(d->number);
         if (len == 0) {

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "phone/keys.h"
 #include "phone/script/script.h"
 
 namespace phone::script {
@@ -10,18 +11,6 @@ namespace {
 struct NamedKey {
   const char* name;
   uint8_t vk;
-};
-
-// The phone's keys, as the front-end and the scripts name them. The soft
-// keys, Talk and End are F1-F4, the volume keys F6/F7, star and pound F8/F9,
-// as on the device.
-constexpr NamedKey kPhoneKeys[] = {
-    {"0", 0x30},      {"1", 0x31},       {"2", 0x32},    {"3", 0x33},     {"4", 0x34},
-    {"5", 0x35},      {"6", 0x36},       {"7", 0x37},    {"8", 0x38},     {"9", 0x39},
-    {"STAR", 0x77},   {"POUND", 0x78},   {"UP", 0x26},   {"DOWN", 0x28},  {"LEFT", 0x25},
-    {"RIGHT", 0x27},  {"ACTION", 0x0D},  {"BACK", 0x1B}, {"LSOFT", 0x70}, {"RSOFT", 0x71},
-    {"TALK", 0x72},   {"END", 0x73},     {"HOME", 0x5B}, {"VOLUP", 0x75}, {"VOLDOWN", 0x76},
-    {"POWER", 0xDF},
 };
 
 constexpr NamedKey kVirtualKeys[] = {
@@ -63,16 +52,15 @@ bool SameNoCase(std::string_view a, const char* b) {
 
 }  // namespace
 
+// The phone's keys are those of the one key table the window uses too.
 std::optional<uint8_t> KeyByName(std::string_view name) {
-  for (const auto& k : kPhoneKeys)
-    if (SameNoCase(name, k.name)) return k.vk;
+  if (const keys::PhoneKey* k = keys::ByName(name)) return k->vk;
   return std::nullopt;
 }
 
 const char* KeyName(uint8_t vk) {
-  for (const auto& k : kPhoneKeys)
-    if (k.vk == vk) return k.name;
-  return nullptr;
+  const keys::PhoneKey* k = keys::ByVk(vk);
+  return k ? k->name : nullptr;
 }
 
 std::optional<uint8_t> VirtualKey(std::string_view text) {

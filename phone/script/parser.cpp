@@ -548,6 +548,10 @@ class LineParser {
       c->op = Op::ExpectClipboard;
       return Str(&c->text, "the expected text");
     }
+    if (what == "debug") {
+      c->op = Op::ExpectDebug;
+      return Str(&c->text, "the text of a trace line");
+    }
     if (what == "pixel") {
       c->op = Op::ExpectPixel;
       uint64_t x, y, colour;
@@ -623,6 +627,7 @@ bool IsCheck(Op op) {
     case Op::ExpectTrayIcon:
     case Op::ExpectText:
     case Op::ExpectClipboard:
+    case Op::ExpectDebug:
     case Op::ExpectPixel:
     case Op::ExpectVolume:
     case Op::ExpectLocked:
@@ -637,6 +642,8 @@ bool Parse(std::string_view text, Script* out, ParseError* error) {
   out->commands.clear();
   int line = 0;
   size_t at = 0;
+  // Editors that save UTF-8 may put a byte-order mark first.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
   while (at <= text.size()) {
     size_t nl = text.find('\n', at);
     std::string_view l = text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);

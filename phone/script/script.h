@@ -49,6 +49,7 @@ enum class Op {
   ExpectTrayIcon,    // number (id) or state None
   ExpectText,        // window (class), text
   ExpectClipboard,   // text
+  ExpectDebug,       // text: a trace line holding it since the previous check
   ExpectPixel,       // x, y, number (colour)
   ExpectVolume,      // number
   ExpectLocked,      // state Yes | No

@@ -280,3 +280,32 @@ TEST(ScriptParser, SurvivesNastyInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptParser, AByteOrderMarkFirstIsSkipped) {
+  s::Script script;
+  s::ParseError error;
+  ASSERT_TRUE(s::Parse("\xEF\xBB\xBFpress HOME\nwait 10\n", &script, &error)) << error.reason;
+  ASSERT_EQ(script.commands.size(), 2u);
+  EXPECT_EQ(script.commands[0].vk, 0x5B);
+  EXPECT_EQ(script.commands[0].source, "press HOME");
+  // Only at the very start: further in, it is a character of the line.
+  int line = 0;
+  EXPECT_FALSE(ErrorOf("wait 10\n\xEF\xBB\xBFpress HOME\n", &line).empty());
+  EXPECT_EQ(line, 2);
+}
+
+TEST(ScriptParser, ExpectDebugTakesTheTextOfATraceLine) {
+  s::Command c = One("expect debug \"Param: -mainbar\"");
+  EXPECT_EQ(c.op, s::Op::ExpectDebug);
+  EXPECT_EQ(c.text, u"Param: -mainbar");
+  EXPECT_TRUE(s::IsCheck(c.op));
+  c = One("wait-until debug Ready... timeout 200");
+  ASSERT_TRUE(c.check);
+  EXPECT_EQ(c.check->op, s::Op::ExpectDebug);
+  EXPECT_EQ(c.check->text, u"Ready...");
+  EXPECT_NE(ErrorOf("expect debug").find("the text of a trace line"), std::string::npos);
+}
+
+}  // namespace
