@@ -49,6 +49,28 @@ void Arm(KeyLock* lock, bool armed) {
   InvalidateRect(lock->hwnd, NULL, FALSE);
 }
 
+// While locked the lock window stays in front of every program: one that
+// comes forward (started by the system, or by a script) would otherwise
+// take the keys while the hotkeys are off, and the phone could be neither
+// used nor unlocked. The phone application during a call and a system
+// alert may stand above it; when they go, the lock window is in front again.
+constexpr UINT_PTR kReassertTimer = 1;
+constexpr UINT kReassertMs = 250;
+
+bool MayStandAboveTheLock(HWND hwnd) {
+  WCHAR cls[32] = {};
+  if (!hwnd || !GetClassNameW(hwnd, cls, 32)) return true;
+  if (lstrcmpiW(cls, TEXT("MSCProg")) == 0) return true;
+  return lstrcmpiW(cls, TEXT("Dialog")) == 0 && GetParent(hwnd) == NULL;
+}
+
+void Reassert(KeyLock* lock) {
+  if (!user::KeypadLocked()) return;
+  HWND front = GetForegroundWindow();
+  if (front == lock->hwnd || MayStandAboveTheLock(front)) return;
+  SetForegroundWindow(lock->hwnd);
+}
+
 void PaintPadlock(HDC hdc, int cx, int top, int size) {
   COLORREF ink = RGB(255, 255, 255);
   // The shackle: a thick rounded arch, then the body over its lower half.
@@ -134,6 +156,21 @@ LRESULT CALLBACK KeyLockProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         Arm(lock, true);
       else if (wParam == VK_TSTAR && lock->armed)
         Unlock(lock);
+      return 0;
+    case WM_ACTIVATE:
+      // Looked at a moment later: the window in front then is the one that
+      // took the foreground, not one on its way.
+      if (lock && LOWORD(wParam) == WA_INACTIVE) SetTimer(hwnd, kReassertTimer, kReassertMs, NULL);
+      break;
+    case WM_TIMER:
+      if (wParam == kReassertTimer) {
+        KillTimer(hwnd, kReassertTimer);
+        if (lock) Reassert(lock);
+        // Something that may stand above the lock is in front: look again,
+        // for whatever comes forward once it has gone.
+        if (lock && user::KeypadLocked() && GetForegroundWindow() != hwnd)
+          SetTimer(hwnd, kReassertTimer, kReassertMs, NULL);
+      }
       return 0;
     case WM_CLOSE:
       return 0;  // only the keys unlock

@@ -114,6 +114,17 @@ bool Conflicts(UINT modsA, UINT modsB) {
   return winA || (modsA & kAcsMask) == (modsB & kAcsMask);
 }
 
+}  // namespace
+
+std::vector<HotkeyHolder> HotkeysFor(BYTE vk) {
+  std::vector<HotkeyHolder> out;
+  for (const Hotkey& hk : I().hotkeys)
+    if (hk.vk == vk) out.push_back({hk.hwnd, hk.tid, hk.id, hk.mods});
+  return out;
+}
+
+namespace {
+
 bool FireHotkey(BYTE vk, bool down) {
   for (const Hotkey& hk : I().hotkeys) {
     if (!Matches(hk, vk, down)) continue;

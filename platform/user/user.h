@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -57,6 +58,15 @@ int AddKeyInterceptor(std::function<bool(const KeyEventInfo&)> interceptor);
 void RemoveKeyInterceptor(int id);
 // Every listener is told of every hotkey that fires (a running menu is
 // dismissed by one).
+// The windows (or, for thread hotkeys, null) that hold a hotkey for the key,
+// with their modifiers: for tests and dumps.
+struct HotkeyHolder {
+  HWND hwnd;
+  DWORD tid;
+  int id;
+  UINT modifiers;
+};
+std::vector<HotkeyHolder> HotkeysFor(BYTE vk);
 int AddHotkeyListener(std::function<void(HWND hwnd, int id, UINT modifiers, UINT vk)> listener);
 void RemoveHotkeyListener(int id);
 

@@ -33,6 +33,7 @@
 #include "phone/phone.h"
 #include "registry/regfile.h"
 #include "registry/tree.h"
+#include "user/user.h"
 
 namespace {
 
@@ -143,7 +144,8 @@ class Monkey {
       }
       if (!CheckAlive()) return Fail("Halyard is gone and does not come back");
     }
-    if (!CloseEverything()) return Fail("the phone did not come back to rest");
+    if (!CloseEverything())
+      return Fail("the phone did not come back to rest; windows: " + h::DumpWindows().substr(0, 1500));
     if (!AnswersHome()) return Fail("Halyard does not answer Home");
     if (!CloseEverything()) return Fail("the bar did not close");
     auto now = Counts(pid_);
@@ -260,12 +262,45 @@ class Monkey {
            h::ExpectForeground(u"DesktopExplorerWindow").ok;
   }
   bool CloseEverything() {
+    int listener = -1;
+    if (o_.verbose)
+      listener = user::AddHotkeyListener([](HWND hwnd, int id, UINT mods, UINT vk) {
+        std::fprintf(stderr, "  hotkey %p id %d mods %x vk %x\n", (void*)hwnd, id, mods, vk);
+      });
+    struct Remove {
+      int id;
+      ~Remove() { if (id >= 0) user::RemoveHotkeyListener(id); }
+    } remove{listener};
     for (int round = 0; round < 16; ++round) {
       ++*beat_;
       h::Settle();
       if (AtRest()) return true;
+      if (o_.verbose) {
+        auto flag = [&](const char* name) {
+          int* p = static_cast<int*>(kern::ProcessSymbol(pid_, name));
+          return p ? *p : -1;
+        };
+        std::fprintf(stderr, "  closing, round %d: %s; windows %d, KeyModeActive %d, TextMode %d, SelectionActive %d\n",
+                     round, h::ExpectForeground(u"DesktopExplorerWindow").message.c_str(), kern::ObjectCount(pid_, kern::Kind::Window), flag("KeyModeActive"),
+                     flag("TextMode"), flag("SelectionActive"));
+        SHORT shift = 0, ctrl = 0, alt = 0;
+        phone::OnPhone([&] {
+          shift = GetAsyncKeyState(VK_SHIFT);
+          ctrl = GetAsyncKeyState(VK_CONTROL);
+          alt = GetAsyncKeyState(VK_RWIN) | (GetAsyncKeyState(VK_LWIN) << 1);
+        });
+        for (auto& hk : user::HotkeysFor(0x73))
+          std::fprintf(stderr, "  End held by %p (thread %lu) id %d mods %x\n", (void*)hk.hwnd,
+                       (unsigned long)hk.tid, hk.id, hk.modifiers);
+        std::fprintf(stderr, "  locked %d\n", user::KeypadLocked());
+        std::fprintf(stderr, "  shift %x ctrl %x win %x grabbed %d\n", shift & 0xFFFF, ctrl & 0xFFFF, alt & 0xFFFF, flag("KeysGrabbed"));
+      }
       if (h::ExpectForeground(u"Dialog").ok) {
         h::Press(0x0D, 60);  // an alert closes on action
+      } else if (h::ExpectLocked(true).ok) {
+        h::Wait(2500);  // the keyboard is off while a lock settles
+        h::Press(0x70, 60);  // Unlock, then star
+        h::Press(0x77, 60);
       } else if (round % 2 == 0) {
         h::Call(false);
         h::Press(0x1B, 60);  // Back
@@ -319,6 +354,11 @@ class Monkey {
   }
 
   int Fail(const std::string& why) {
+    if (o_.verbose && h::Booted()) {
+      std::string reg = h::DumpReg();
+      size_t at = reg.find("Qelvo");
+      if (at != std::string::npos) std::fprintf(stderr, "settings: %s\n", reg.substr(at, 600).c_str());
+    }
     std::printf("monkey: seed %" PRIu64 " FAILED after %.1f s of phone time (%d steps): %s\n"
                 "replay: halyard-monkey --seed %" PRIu64 " --minutes %g --profile %s --verbose\n",
                 o_.seed, PhoneMs() / 1000.0, steps_, why.c_str(), o_.seed, o_.minutes,
