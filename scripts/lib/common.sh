@@ -4,7 +4,7 @@ set -euo pipefail
 
 HALYARD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev libfreetype-dev libpng-dev libsdl2-dev g++-mingw-w64-i686
-  fonts-wine fonts-dejavu-core)
+  fonts-wine fonts-dejavu-core python3 python3-pil)
 
 ensure_packages() {
   local missing=()
