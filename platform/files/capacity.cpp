@@ -45,7 +45,12 @@ ssize_t CappedRead(void* cookie, char* buf, size_t size) {
 }
 
 ssize_t CappedWrite(void* cookie, const char* buf, size_t size) {
-  int fd = static_cast<CappedStream*>(cookie)->fd;
+  return WriteWithinCapacity(static_cast<CappedStream*>(cookie)->fd, buf, size);
+}
+
+}  // namespace
+
+ssize_t WriteWithinCapacity(int fd, const char* buf, size_t size) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return -1;
   bool append = (::fcntl(fd, F_GETFL) & O_APPEND) != 0;
@@ -69,6 +74,8 @@ ssize_t CappedWrite(void* cookie, const char* buf, size_t size) {
   }
   return static_cast<ssize_t>(done);
 }
+
+namespace {
 
 int CappedSeek(void* cookie, off64_t* offset, int whence) {
   off_t at = ::lseek(static_cast<CappedStream*>(cookie)->fd, *offset, whence);

@@ -402,8 +402,43 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
   if (!n.exists && (kind == 'r' || n.trailingSeparator))
     return fail(ENOENT, n.trailingSeparator ? ERROR_INVALID_NAME : ERROR_FILE_NOT_FOUND);
   if (write && IsReadOnly(n)) return fail(EACCES, ERROR_ACCESS_DENIED);
+  const char* cmode = kind == 'r' ? (plus ? "r+b" : "rb")
+                      : kind == 'w' ? (plus ? "w+b" : "wb")
+                                    : (plus ? "a+b" : "ab");
+  if (kind == 'w') {
+    // A new file under a temporary name, put in place at fclose.
+    static unsigned counter = 0;
+    std::string tmp;
+    Fd fd;
+    for (int attempt = 0; attempt < 100 && !fd.ok(); ++attempt) {
+      tmp = std::string(kCopyTempPrefix) + "stream-" + std::to_string(::getpid()) + "-" +
+            std::to_string(++counter);
+      fd = Fd(::openat(n.parent.get(), tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0644));
+      if (!fd.ok() && errno != EEXIST) break;
+    }
+    if (!fd.ok()) return fail(errno, ErrorFromErrno(errno));
+    Fd folder(::fcntl(n.parent.get(), F_DUPFD_CLOEXEC, 0));
+    if (!folder.ok()) {
+      ::unlinkat(n.parent.get(), tmp.c_str(), 0);
+      return fail(errno, ErrorFromErrno(errno));
+    }
+    bool isNew = !n.exists;
+    std::string rel = n.Rel();
+    FILE* stream = OpenReplacingStream(fd.get(), folder.get(), tmp, n.name, cmode, [rel, isNew] {
+      if (!isNew) return;
+      Meta().Created(rel, false, FILE_ATTRIBUTE_ARCHIVE);
+      SaveMeta();
+    });
+    if (!stream) {
+      ::unlinkat(n.parent.get(), tmp.c_str(), 0);
+      return fail(errno, ErrorFromErrno(errno));
+    }
+    fd.release();
+    folder.release();
+    return stream;
+  }
   int flags = OpenFlags(read, write);
-  if (kind == 'w') flags |= O_TRUNC;
   if (kind == 'a') flags |= O_APPEND;
   Fd fd;
   if (n.exists) {
@@ -416,9 +451,6 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
   // Back to blocking I/O: O_NONBLOCK only kept a special file from hanging
   // the open, and a regular file is all that gets here.
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-  const char* cmode = kind == 'r' ? (plus ? "r+b" : "rb")
-                      : kind == 'w' ? (plus ? "w+b" : "wb")
-                                    : (plus ? "a+b" : "ab");
   FILE* stream = write && CapacityLimited() ? OpenCappedStream(fd.get(), cmode)
                                             : ::fdopen(fd.get(), cmode);
   if (!stream) return fail(errno, ErrorFromErrno(errno));

@@ -120,6 +120,16 @@ uint64_t EntrySizeOnHost(const std::string& rel);
 // A C stream on fd whose writes are measured against the cap; it owns fd
 // once made (null: fd is still the caller's).
 FILE* OpenCappedStream(int fd, const char* mode);
+// write(2) measured against the cap (a plain write while there is none).
+ssize_t WriteWithinCapacity(int fd, const char* buf, size_t size);
+// A C stream that writes a new file under a temporary name in the folder and
+// puts it in place of `name` when it is closed, only if every write and the
+// close succeeded: the name holds its old content or the whole new one, also
+// when the phone dies meanwhile (the temporary is swept at the next mount).
+// It owns fd and folderFd once made (null: both are still the caller's);
+// onPlaced runs once the file has its name.
+FILE* OpenReplacingStream(int fd, int folderFd, std::string tmp, std::string name, const char* mode,
+                          std::function<void()> onPlaced);
 
 // Between the parts of the component (file.cpp, find.cpp).
 // An open handle that does not share deletion holds its file: it cannot be

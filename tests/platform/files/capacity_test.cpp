@@ -75,9 +75,10 @@ TEST_F(Capacity, StreamsFailTheirWrites) {
   size_t put = fwrite(block.data(), 1, block.size(), f);
   int closed = fclose(f);
   EXPECT_TRUE(put < block.size() || closed != 0) << "the write or the close reports the failure";
-  EXPECT_LE(std::filesystem::file_size(Host("Docs/big.bin")), 100u);
-  // With that room given back, a small file goes through as usual.
-  ASSERT_TRUE(DeleteFileW(u"\\Docs\\big.bin"));
+  // A stream's file takes its name only when it was written whole.
+  EXPECT_FALSE(std::filesystem::exists(Host("Docs/big.bin")));
+  EXPECT_EQ(GetFileAttributesW(u"\\Docs\\big.bin"), INVALID_FILE_ATTRIBUTES);
+  // A small file still goes through as usual.
   f = _wfopen(u"\\Docs\\small.bin", u"wb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(fwrite("abc", 1, 3, f), 3u);

@@ -274,3 +274,43 @@ TEST_F(Files, ALinkAtTheAttributeStoresTemporaryIsNeverFollowed) {
 }
 }  // namespace
 }  // namespace files_test
+
+namespace files_test {
+namespace {
+// A file written through a "w" stream keeps its old content until the
+// stream is closed, and a stream that is never closed (the phone dies)
+// leaves the old file and no trace after the next mount.
+TEST_F(Files, AWriteStreamReplacesTheFileOnlyWhenClosed) {
+  ASSERT_TRUE(files::WriteText(u"\\doc.txt", "old content"));
+  FILE* f = _wfopen(u"\\doc.txt", u"wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(fwrite("new", 1, 3, f), 3u);
+  fflush(f);
+  EXPECT_EQ(HostRead(Host("doc.txt")), "old content");
+  ASSERT_EQ(fclose(f), 0);
+  EXPECT_EQ(HostRead(Host("doc.txt")), "new");
+
+  f = _wfopen(u"\\fresh.txt", u"w");
+  ASSERT_NE(f, nullptr);
+  fputs("half", f);
+  fflush(f);
+  EXPECT_EQ(GetFileAttributesW(u"\\fresh.txt"), INVALID_FILE_ATTRIBUTES);
+  // The phone goes before the stream is closed: the next mount sweeps the
+  // temporary and the device shows nothing of it.
+  Restart();
+  EXPECT_EQ(GetFileAttributesW(u"\\fresh.txt"), INVALID_FILE_ATTRIBUTES);
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW(u"\\*", &fd);
+  int entries = 0;
+  if (find != INVALID_HANDLE_VALUE) {
+    do ++entries; while (FindNextFileW(find, &fd));
+    FindClose(find);
+  }
+  EXPECT_EQ(entries, 1) << "only doc.txt";
+  int left = 0;
+  for (auto& e : std::filesystem::directory_iterator(Host(""))) left += e.is_regular_file();
+  EXPECT_EQ(left, 1) << "the temporary was swept";
+  fclose(f);  // the stream itself is host memory; closing it now places nothing
+}
+}  // namespace
+}  // namespace files_test

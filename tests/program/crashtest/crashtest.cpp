@@ -4,7 +4,8 @@
 // what it held before the interrupted operation or what the operation
 // wrote, whole: the registry file parses and its value is the old or the
 // new one; the copy's target holds the old or the new source's bytes; a
-// moved file is at its old name or its new one, whole.
+// moved file is at its old name or its new one, whole; a file written
+// through a C stream (as a screen capture is) is the old one or the new.
 //
 //   halyard-crashtest [--rounds N] [--seed S]
 //
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +101,15 @@ int WriterMain(HINSTANCE, LPWSTR) {
     Report("move-begin", n);
     MoveFileW(from, to);
     Report("move-end", n);
+    // A file written whole through a C stream, as a screen capture is.
+    std::string picture = Content("stream", n);
+    Report("stream-begin", n);
+    if (FILE* f = _wfopen(u"\\Crash\\picture.bmp", u"wb")) {
+      for (size_t at = 0; at < picture.size(); at += 1000)
+        fwrite(picture.data() + at, 1, std::min<size_t>(1000, picture.size() - at), f);
+      fclose(f);
+    }
+    Report("stream-end", n);
     Sleep(1);
   }
 }
@@ -127,9 +138,9 @@ std::string ReadHost(const fs::path& p, bool* exists) {
 }
 
 struct Progress {
-  int begun[3] = {0, 0, 0};  // reg, copy, move
-  int ended[3] = {0, 0, 0};
-  std::string before[3];     // what the last round left (accepted then)
+  int begun[4] = {0, 0, 0, 0};  // reg, copy, move, stream
+  int ended[4] = {0, 0, 0, 0};
+  std::string before[4];        // what the last round left (accepted then)
 };
 
 // Old or new, whole: the last finished version, or the one that was begun
@@ -166,8 +177,12 @@ bool Verify(const std::string& device, Progress& p, std::string* why) {
   std::string target = ReadHost(fs::path(device) / "files/Crash/target.txt", &exists);
   if (!exists) target.clear();
   if (!OneOf(target, "copy", p, 1, why)) return false;
+  std::string picture = ReadHost(fs::path(device) / "files/Crash/picture.bmp", &exists);
+  if (!exists) picture.clear();
+  if (!OneOf(picture, "stream", p, 3, why)) return false;
   p.before[0] = value;
   p.before[1] = target;
+  p.before[3] = picture;
   bool inA = false, inB = false;
   std::string a = ReadHost(fs::path(device) / "files/Crash/A/moving.txt", &inA);
   std::string b = ReadHost(fs::path(device) / "files/Crash/B/moving.txt", &inB);
@@ -209,7 +224,7 @@ int main(int argc, char** argv) {
       Child(device, fds[1]);
     }
     close(fds[1]);
-    for (int i = 0; i < 3; ++i) p.begun[i] = p.ended[i] = 0;
+    for (int i = 0; i < 4; ++i) p.begun[i] = p.ended[i] = 0;
     uint32_t killAfterUs = 20000 + rng() % 400000;
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
     std::string pending;
@@ -223,7 +238,10 @@ int main(int argc, char** argv) {
         int v = 0;
         if (std::sscanf(pending.substr(0, nl).c_str(), "%31s %d", what, &v) == 2) {
           std::string w = what;
-          int i = w.rfind("reg", 0) == 0 ? 0 : w.rfind("copy", 0) == 0 ? 1 : 2;
+          int i = w.rfind("reg", 0) == 0    ? 0
+                  : w.rfind("copy", 0) == 0 ? 1
+                  : w.rfind("move", 0) == 0 ? 2
+                                            : 3;
           (w.find("begin") != std::string::npos ? p.begun : p.ended)[i] = v;
         }
         pending.erase(0, nl + 1);
@@ -235,7 +253,7 @@ int main(int argc, char** argv) {
     waitpid(child, &status, 0);
     drain();
     close(fds[0]);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
       if (p.ended[i]) finished += p.ended[i] - g_firstVersion + 1;
       if (p.begun[i] != p.ended[i]) ++interrupted;
     }
