@@ -72,7 +72,43 @@ struct Options {
   std::string profile = "qvga";
   bool verbose = false;
   bool traceFiles = false;  // name the first step after which a file changed
+  int barOpenings = 0;      // instead of a run: the host cost of that many bar openings
 };
+
+// The host's time per opening of the bar, in blocks of 100 openings: the
+// cost must not grow with the openings before it (each one starts threads
+// that end again).
+int MeasureBarOpenings(const Options& o) {
+  h::BootOptions boot;
+  boot.moduleFile = h::BuiltModule();
+  boot.profile = o.profile;
+  std::string error;
+  if (boot.moduleFile.empty() || !h::Boot(boot, &error)) {
+    std::printf("bar openings: boot failed: %s\n", error.c_str());
+    return 1;
+  }
+  h::Wait(1500);
+  std::vector<double> perOpening;
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 1; i <= o.barOpenings; ++i) {
+    h::Press(0x5B, 60);  // Home: the bar slides in
+    h::Wait(400);
+    h::Press(0x1B, 60);  // Back closes it
+    h::Wait(200);
+    if (i % 100 == 0) {
+      auto t1 = std::chrono::steady_clock::now();
+      perOpening.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count() / 100);
+      t0 = t1;
+    }
+  }
+  h::Shutdown();
+  std::printf("bar openings: host time per opening, by blocks of 100:");
+  for (double us : perOpening) std::printf(" %.0f", us);
+  std::printf(" us\n");
+  if (perOpening.size() >= 2)
+    std::printf("bar openings: last block / first block = %.2f\n", perOpening.back() / perOpening.front());
+  return 0;
+}
 
 std::map<kern::Kind, int> Counts(DWORD pid) {
   std::map<kern::Kind, int> counts;
@@ -420,11 +456,13 @@ int main(int argc, char** argv) {
     else if (a == "--profile") o.profile = next();
     else if (a == "--verbose") o.verbose = true;
     else if (a == "--trace-files") o.traceFiles = true;
+    else if (a == "--bar-openings") o.barOpenings = std::atoi(next().c_str());
     else {
       std::fprintf(stderr, "usage: halyard-monkey --seed N [--minutes M] [--profile qvga|sp176] [--verbose]\n");
       return 2;
     }
   }
+  if (o.barOpenings > 0) return MeasureBarOpenings(o);
   static std::atomic<uint64_t> beat{0};
   StartWatchdog(o, &beat);
   Monkey m(o, &beat);
