@@ -245,6 +245,27 @@ TEST_F(IdleWatcher, AKeyAtSecondTwentyNineStartsTheCountAgain) {
   EXPECT_LE(NowMs() - pressed, 30500u);
 }
 
+TEST_F(IdleWatcher, OnlyTheKeysEightToOneHundredEightyNineCountAsActivity) {
+  // A key pressed at second 29: one of the range starts the count again,
+  // one just outside it leaves the lock at second 30.
+  const struct {
+    BYTE vk;
+    bool counts;
+  } cases[] = {{0x08, true}, {0xBD, true}, {0x07, false}, {0xBE, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.vk));
+    Boot();
+    uint64_t started = WatcherStarted();
+    h::Wait(29000 - (NowMs() - started));
+    h::Inject(c.vk, phone::script::InjectAction::Down);
+    h::Wait(100);
+    h::Inject(c.vk, phone::script::InjectAction::Up);
+    h::Wait(30300 - (NowMs() - started));
+    EXPECT_EQ(Locked(), !c.counts);
+    TearDown();
+  }
+}
+
 TEST_F(IdleWatcher, AnotherProgramInFrontStopsTheWatcherWithoutALock) {
   Boot();
   WatcherStarted();

@@ -57,6 +57,32 @@ TEST_F(PowerMenu, OpensAtThePowerCellAndBackKeepsTheStartMenu) {
   EXPECT_EQ(Counts(), counts) << "the menus free what they made";
 }
 
+TEST_F(PowerMenu, BothMenusOpenAtTheirCellsOnEitherScreen) {
+  // Right edge Wm - S = 7H; bottoms at window top + 5H + 8 and + 6H + 11,
+  // the window top being Hs - H - (7H + 17).
+  const struct {
+    const char* profile;
+    LONG right, settingsBottom, powerBottom;
+  } cases[] = {{"qvga", 182, 233, 262}, {"sp176", 140, 151, 174}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    Boot(c.profile);
+    OpenStartMenu();
+    RECT r{};
+    OpenMenu('6');
+    Items(0, &r);
+    EXPECT_EQ(r.right, c.right);
+    EXPECT_EQ(r.bottom, c.settingsBottom);
+    Key(VK_ESCAPE);
+    OpenMenu('9');
+    Items(0, &r);
+    EXPECT_EQ(r.right, c.right);
+    EXPECT_EQ(r.bottom, c.powerBottom);
+    Key(VK_ESCAPE);
+    TearDown();
+  }
+}
+
 TEST_F(PowerMenu, LockKeypadClosesEverythingAndLocksWithoutAQuestion) {
   Boot();
   OpenStartMenu();
@@ -180,6 +206,42 @@ TEST_F(PowerMenu, ConfirmedShutdownSwitchesThePhoneOff) {
     EXPECT_EQ(CountLines("requested by"), 1) << "one mechanism only";
     EXPECT_EQ(Resident(), 0u) << "every process has ended";
     EXPECT_TRUE(h::ExpectProcess(u"home.exe", false));
+    TearDown();
+  }
+}
+
+TEST_F(PowerMenu, TheRestartPausesAFifthOfASecondAfterTheAnswerTheShutdownDoesNot) {
+  const struct {
+    BYTE item;
+    const char* line;
+    uint64_t atLeast, below;
+  } cases[] = {
+      {'2', "device: reboot requested by ExitWindowsEx(EWX_REBOOT)", 200, 300},
+      {'3', "device: power off requested by ExitWindowsEx(EWX_POWEROFF)", 0, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Boot("qvga", [](kern::DeviceConfig* d) {
+      d->osMajor = 5;
+      d->osMinor = 1;
+    });
+    // When the request reached the device, on the phone's clock.
+    uint64_t requested = 0;
+    kern::SetDebugSink([&](const std::string& line) {
+      debugLines.push_back(line);
+      if (line.find(c.line) != std::string::npos && requested == 0) requested = NowMs();
+    });
+    OpenStartMenu();
+    OpenMenu('9');
+    Key(c.item);
+    ASSERT_TRUE(BoxInFront());
+    // The box answers at the key's release.
+    h::Press(VK_F1);
+    uint64_t answered = NowMs();
+    h::Wait(2000);
+    ASSERT_NE(requested, 0u);
+    EXPECT_GE(requested - answered, c.atLeast);
+    EXPECT_LT(requested - answered, c.below);
     TearDown();
   }
 }

@@ -186,6 +186,124 @@ TEST_F(SettingsMenu, EachChoiceIsStoredAtOnceAndSurvivesAReboot) {
               "Autokeylock after the reboot");
 }
 
+TEST_F(SettingsMenu, EveryAutoKeyLockTimeIsStoredAndRunsAtOnce) {
+  Boot();
+  // The items of "Autokeylock" by their digits; "Off" is the eighth.
+  const struct {
+    BYTE item;
+    int id;
+    int seconds;
+  } cases[] = {{'1', 3, 10}, {'4', 6, 90}, {'5', 7, 120}, {'2', 4, 30}, {'8', 9, 0}, {'3', 5, 60}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    Choose({'2', c.item});
+    EXPECT_EQ(g_startMenu.lastResult, c.id);
+    EXPECT_EQ(Setting(u"_CFG_AUTOKEYLOCK"), c.seconds);
+    EXPECT_EQ(Settings.autoKeyLockSeconds, c.seconds);
+    EXPECT_FALSE(StartMenuOpen());
+  }
+}
+
+TEST_F(SettingsMenu, TheOnOffChoicesFlipWhatIsStored) {
+  Boot();
+  // What is stored before, the keys, and what the choice stores; any
+  // non-zero power save or fading counts as on.
+  const struct {
+    const char16_t* name;
+    DWORD before;
+    std::initializer_list<BYTE> keys;
+    int id;
+    int64_t after;
+  } cases[] = {
+      {u"_CFG_POWERSAVE", 0, {'2', '6'}, 8, 1},
+      {u"_CFG_POWERSAVE", 7, {'2', '6'}, 8, 0},
+      {u"_CFG_AUTOKEYLOCK_DWCHARGE", 0, {'2', '7'}, 10, 1},
+      {u"_CFG_TEMPERATURE", 1, {'5', '2'}, 17, 0},
+      {u"_CFG_TEMPERATURE", 3, {'5', '2'}, 17, 1},
+      {u"_CFG_FADE_ANIMATION", 0, {'5', '1'}, 2, 1},
+      {u"_CFG_FADE_ANIMATION", 5, {'5', '1'}, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(h::Utf8(c.name) + " " + std::to_string(c.before));
+    ASSERT_TRUE(h::RegSetDword(HKEY_LOCAL_MACHINE, kSettingsKey, c.name, c.before));
+    Choose(c.keys);
+    EXPECT_EQ(g_startMenu.lastResult, c.id);
+    EXPECT_EQ(Setting(c.name), c.after);
+    if (c.id == 8) EXPECT_EQ(Settings.powerSave, c.after);
+    if (c.id == 10) EXPECT_EQ(Settings.notWhenCharging, c.after);
+    if (c.id == 2) EXPECT_EQ(Settings.fadeAnimation, c.after);
+  }
+}
+
+TEST_F(SettingsMenu, TheRedKeyItemFlipsOnlyTheRedKey) {
+  Boot();
+  // Both taken, Red off (Home alone), Red on again (both).
+  const int64_t steps[] = {1, 0};
+  for (int64_t stored : steps) {
+    Choose({'3', '2'});
+    EXPECT_EQ(g_startMenu.lastResult, 16);
+    EXPECT_EQ(Setting(u"_CFG_KEYBIND"), stored);
+    EXPECT_EQ(Settings.keyBinding, stored);
+  }
+}
+
+TEST_F(SettingsMenu, BetweenItsOwnStartMenusTheShellsStartWindowIsLeftAlone) {
+  Boot();
+  ASSERT_TRUE(h::Launch(u":MSStart"));
+  h::Wait(300);
+  ASSERT_TRUE(h::ExpectWindow(u"MSStart", u"Start", h::WindowState::Visible));
+  // Stored by another program: mode 1 is already one of Halyard's.
+  ASSERT_TRUE(h::RegSetDword(HKEY_LOCAL_MACHINE, kSettingsKey, u"_CFG_RSTARTMENU", 1));
+  Choose({'4', '2'});
+  EXPECT_EQ(g_startMenu.lastResult, 13);
+  EXPECT_EQ(Setting(u"_CFG_RSTARTMENU"), 2);
+  EXPECT_TRUE(h::ExpectRegString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Shell\\Rai\\:MSStart",
+                                 u"1", u"\"\\Program Files\\Halyard\\halyard.exe\" -startmenu-bar"));
+  EXPECT_TRUE(h::ExpectWindow(u"MSStart", u"Start", h::WindowState::Visible));
+  Choose({'4', '1'});
+  EXPECT_EQ(g_startMenu.lastResult, 12);
+  EXPECT_EQ(Setting(u"_CFG_RSTARTMENU"), 1);
+  EXPECT_TRUE(h::ExpectRegString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Shell\\Rai\\:MSStart",
+                                 u"1", u"\"\\Program Files\\Halyard\\halyard.exe\" -startmenu"));
+  EXPECT_TRUE(h::ExpectWindow(u"MSStart", u"Start", h::WindowState::Visible));
+  EXPECT_FALSE(shell::WaitCursorShown());
+}
+
+TEST_F(SettingsMenu, TheShellsStartWindowIsPutBetweenTheStatusBarAndTheSoftKeys) {
+  Boot();
+  ASSERT_TRUE(h::Launch(u":MSStart"));
+  h::Wait(300);
+  auto place = [](int x, int y, int w, int hgt) {
+    phone::OnPhone([&] {
+      HWND start = FindWindowW(TEXT("MSStart"), TEXT("Start"));
+      SetWindowPos(start, NULL, x, y, w, hgt, SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+  };
+  auto rect = [] {
+    RECT r{};
+    phone::OnPhone([&] { GetWindowRect(FindWindowW(TEXT("MSStart"), TEXT("Start")), &r); });
+    return r;
+  };
+  // Somewhere else first, so that both moves show.
+  place(10, 40, 100, 100);
+  Choose({'4', '1'});
+  ASSERT_TRUE(h::ExpectWindow(u"MSStart", u"Start", h::WindowState::Hidden));
+  // 0, H, W, Hs - 2H with H 26 on the 240 x 320 screen.
+  RECT hidden = rect();
+  EXPECT_EQ(hidden.left, 0);
+  EXPECT_EQ(hidden.top, 26);
+  EXPECT_EQ(hidden.right, 240);
+  EXPECT_EQ(hidden.bottom, 294);
+  place(10, 40, 100, 100);
+  Choose({'4', '3'});
+  ASSERT_TRUE(h::ExpectWindow(u"MSStart", u"Start", h::WindowState::Visible));
+  RECT shown = rect();
+  EXPECT_EQ(shown.left, 0);
+  EXPECT_EQ(shown.top, 26);
+  EXPECT_EQ(shown.right, 240);
+  EXPECT_EQ(shown.bottom, 294);
+}
+
 TEST_F(SettingsMenu, SystemSettingsOpensThePhonesSettingsAndReturnsZero) {
   Boot();
   Choose({'1'});
