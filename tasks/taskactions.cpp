@@ -198,8 +198,10 @@ static BOOL ShowProcessInformation() {
   TaskEntry* entry = SelectedEntry();
   if (entry == NULL) return TRUE;
   WCHAR text[3 * MAX_PATH];
-  wsprintfW(text, TEXT("Process Name: %s\nLocation    : %s\nProcessID   : %i"), entry->name,
-            entry->path, entry->processId);
+  // Identifiers are handle values and may have the top bit set: shown as
+  // the unsigned number they are, never as a negative one.
+  wsprintfW(text, TEXT("Process Name: %s\nLocation    : %s\nProcessID   : %u"), entry->name,
+            entry->path, (unsigned)entry->processId);
   ReleaseKeys();
   ShowMessageBox(CurrentTaskList->popupWindow, TEXT("Process Information"), text, TEXT("OK"), NULL,
                  TRUE, 10);
@@ -229,14 +231,15 @@ static BOOL EndSelectedProcess() {
     GrabKeys();
     return TRUE;
   }
-  // A process that ended while the box was up is not looked for again: its
-  // identifier may name another program by now.
-  if (!SameProcessAsListed(entry)) return FALSE;
   HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry->processId);
   if (process == NULL) {
+    // Ended meanwhile (or never to be opened): the trace is all.
     DebugPrintf("Failed %i\n", (int)GetLastError());
   } else {
-    TerminateProcess(process, 0);
+    // The open handle holds the process; if its identifier names another
+    // executable by now, the listed program has ended and another took its
+    // number: that one is left alone.
+    if (SameProcessAsListed(entry)) TerminateProcess(process, 0);
     CloseHandle(process);
   }
   // The key table stays released: the main bar ends too.

@@ -149,6 +149,45 @@ TEST_F(GoldenTest, TheProcessView_OptionsAndBoxes) {
   Key(VK_F1, 600);
 }
 
+// Process identifiers are handle values, whose generation count sits in the
+// top bits: after long use they have the top bit set.
+TEST_F(GoldenTest, AnIdentifierWithTheTopBitSetIsShownAsThePositiveNumberItIs) {
+  BootAt();
+  // Turn every free handle slot over until the handles made, and so the next
+  // process identifier, have the top bit set.
+  phone::OnPhone([] {
+    uint32_t firstHighSlot = 0;
+    for (int i = 0; i < 50000000; ++i) {
+      HBRUSH brush = CreateSolidBrush(0);
+      uint32_t value = uint32_t(reinterpret_cast<uintptr_t>(brush));
+      DeleteObject(brush);
+      if (value < 0x80000000u) continue;
+      uint32_t slot = (value >> 2) & 0xFFFFF;
+      if (firstHighSlot == 0) {
+        firstHighSlot = slot;
+      } else if (slot == firstHighSlot) {
+        break;  // once round: every free slot is that far on
+      }
+    }
+  });
+  DWORD pid = 0;
+  ASSERT_TRUE(hs::Launch(u"\\Windows\\notes.exe", u"", &pid));
+  hs::Wait(500);
+  ASSERT_GE(pid, 0x80000000u);
+  OpenTaskMenu();
+  Key('1');
+  Key(VK_RIGHT);
+  Key(VK_RETURN, 600);
+  Key('1', 600);
+  ASSERT_EQ(State()->view, VIEW_PROCESSES);
+  Select(u"notes.exe");
+  Key(VK_RETURN, 600);
+  ASSERT_NE(WindowTitled(u"Process Information"), nullptr);
+  // The picture shows "ProcessID   : 2155872556", this run's identifier.
+  ExpectWholeScreen("qvga_process_information_high_id");
+  Key(VK_F1, 600);
+}
+
 TEST_F(GoldenTest, TheEndProgramBox) {
   BootAt();
   Start(u"\\Windows\\stubborn.exe");
