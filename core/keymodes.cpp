@@ -64,6 +64,17 @@ static void TapWhileHeld(int watchVk, int vk) {
   FlushHotkeys();
 }
 
+// Star toggles once per press: a star held past the key poll's first
+// repeat would otherwise toggle again with every repeat, and leave the
+// latch or the case at random when it is let go. The icon shows the new
+// state at once, while star is still down.
+static void ReleaseStar() {
+  ShiftDown = ShiftIsDown();
+  UpdateModeIcon();
+  WaitKeyRelease(VK_F8);
+  FlushHotkeys();
+}
+
 void RunKeyMode() {
   WaitKeyRelease(VK_F3);
   GrabKeys();
@@ -120,6 +131,7 @@ void RunKeyMode() {
           keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
         else
           keybd_event(VK_SHIFT, 0, KEYEVENTF_SILENT, 0);
+        ReleaseStar();
         continue;
       }
       if (key >= '0' && key <= '9') {
@@ -129,6 +141,7 @@ void RunKeyMode() {
     } else {
       if (key == VK_F8) {
         UpperCase = !UpperCase;
+        ReleaseStar();
         continue;
       }
       if (key >= '0' && key <= '9') {

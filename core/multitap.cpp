@@ -137,7 +137,12 @@ void RunMultitap(int key) {
   BOOL first = TRUE;
   for (;;) {
     DrawMultitapBar(&surface, row, upper, -1);
-    if (first) WaitKeyRelease(key);
+    if (first) {
+      // The digit that opened the row, held past the key poll's first
+      // repeat, would otherwise type its own place at once.
+      WaitKeyRelease(key);
+      FlushHotkeys();
+    }
     first = FALSE;
     MSG msg;
     BOOL got = GetMessageW(&msg, MainWindow, 0x10, WM_HOTKEY);

@@ -208,6 +208,15 @@ static void BringInToolbar(DrawSurface* surface) {
   ShowToolbarSurface(surface);
 }
 
+// Waits for the key that chose an item (or closed the toolbar) to be let
+// go, then drops the repeats the key poll queued while it was held: they
+// would reach the selection mode or the key mode that runs next, and be
+// typed into the application or act there as new keys.
+static void ReleaseToolbarKey(int key) {
+  WaitKeyRelease(key);
+  FlushHotkeys();
+}
+
 // The toolbar's key loop; returns the chosen item 0-5, 6 + the More menu's
 // id, or -1 for none.
 static int ToolbarKeyLoop(DrawSurface* surface, BOOL shiftWasDown) {
@@ -239,7 +248,9 @@ static int ToolbarKeyLoop(DrawSurface* surface, BOOL shiftWasDown) {
       selected += key == VK_LEFT ? -1 : 1;
       if (selected < 0) selected = TOOLBAR_MORE;
       if (selected > TOOLBAR_MORE) selected = 0;
-      KeyHeldLong(key, 8);
+      // Let go: the repeats the key poll queued while the arrow was held
+      // would go on moving the selection after the release.
+      if (!KeyHeldLong(key, 8)) FlushHotkeys();
       StartBarTimer();
       continue;
     }
@@ -247,7 +258,7 @@ static int ToolbarKeyLoop(DrawSurface* surface, BOOL shiftWasDown) {
     if (item < 0) {
       // Up, Down, Back, End, Talk, Home, the volume keys, the timer's Back.
       result = -1;
-      WaitKeyRelease(key);
+      ReleaseToolbarKey(key);
       StartBarTimer();
       break;
     }
@@ -260,12 +271,12 @@ static int ToolbarKeyLoop(DrawSurface* surface, BOOL shiftWasDown) {
       result = r + TOOLBAR_MORE;
       if (r == 0) {
         // Dismissed: the toolbar stays.
-        WaitKeyRelease(key);
+        ReleaseToolbarKey(key);
         StartBarTimer();
         continue;
       }
     }
-    WaitKeyRelease(key);
+    ReleaseToolbarKey(key);
     StartBarTimer();
     break;
   }
@@ -325,7 +336,10 @@ void RunToolbarMode() {
           InjectShiftUp();
           break;
         case VK_F4:
+          // End held a little long: its repeats, queued meanwhile, would
+          // reach the toolbar as its first key and close it at once.
           WaitKeyRelease(VK_F4);
+          FlushHotkeys();
           RunToolbar();
           break;
         case VK_F3:

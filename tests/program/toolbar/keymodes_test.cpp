@@ -3,6 +3,7 @@
 #include "toolbar_fixture.h"
 
 #include "phone/phone.h"
+#include "shell/shell.h"
 
 namespace tbtest {
 namespace {
@@ -213,6 +214,46 @@ TEST_F(KeyModeTest, TheCommandsSwitchTheModesOnAndOff) {
   EXPECT_EQ(Global<int>("KeysGrabbed"), 0);
   hs::Wait(100);
   EXPECT_EQ(Counts(), before);
+}
+
+// Star held past the key poll's first repeat toggles once, and the state
+// stays so while it is held: Shift in the navigation key mode, the case in
+// the text key mode.
+TEST_F(KeyModeTest, AHeldStarTogglesOnce) {
+  // Holds star for 400 ms; true when on() gave `expected` at every look
+  // (each 10 ms while star is held, and 200 ms after its release).
+  auto holdStar = [&](const std::function<bool()>& on, bool expected, WORD icon) {
+    hs::Down(VK_F8);
+    bool steady = true;
+    for (int ms = 0; ms < 400; ms += 10) {
+      hs::Wait(10);
+      if (on() != expected) steady = false;
+    }
+    // The icon has followed while star is still down.
+    std::vector<WORD> shown;
+    phone::OnPhone([&] {
+      for (const auto& i : shell::TrayIcons()) shown.push_back(i.resourceId);
+    });
+    EXPECT_EQ(shown, std::vector<WORD>{icon});
+    hs::Up(VK_F8);
+    hs::Wait(200);
+    return steady && on() == expected;
+  };
+  StartNavigation(1);
+  EXPECT_TRUE(holdStar([&] { return ShiftIsDown(); }, true, 149));
+  EXPECT_EQ(TrayIcons(), std::vector<WORD>{149});
+  EXPECT_TRUE(holdStar([&] { return ShiftIsDown(); }, false, 148));
+  EXPECT_EQ(TrayIcons(), std::vector<WORD>{148});
+  hs::Shutdown();
+
+  BootWithNotes(u"");
+  OpenToolbar();
+  Tap('5');
+  EXPECT_TRUE(holdStar([&] { return Global<int>("UpperCase") == 1; }, true, 151));
+  EXPECT_EQ(TrayIcons(), std::vector<WORD>{151});
+  EXPECT_TRUE(holdStar([&] { return Global<int>("UpperCase") == 1; }, false, 153));
+  EXPECT_EQ(TrayIcons(), std::vector<WORD>{153});
+  EXPECT_EQ(Global<int>("KeyModeActive"), 1);
 }
 
 }  // namespace

@@ -104,5 +104,18 @@ TEST_F(MultitapTest, ACallComingInClosesTheRow) {
   EXPECT_TRUE(TrayIcons().empty());
 }
 
+// The digit that opens a row, held past the key poll's first repeat, only
+// opens it: the row waits for the next key.
+TEST_F(MultitapTest, ADigitHeldLongOpensItsRowWithoutTyping) {
+  StartTextMode();
+  hs::Press('2', 400);
+  hs::Wait(200);
+  EXPECT_FALSE(StatusBarShown()) << "the row is still shown";
+  EXPECT_EQ(NotesText(), u"");
+  Tap('3');
+  EXPECT_EQ(NotesText(), u"c");
+  EXPECT_TRUE(StatusBarShown());
+}
+
 }  // namespace
 }  // namespace tbtest

@@ -356,5 +356,89 @@ TEST_F(ToolbarTest, WithoutFadingTheToolbarSlidesDownInFiveMillisecondSteps) {
   }
 }
 
+// A toolbar key held past the key poll's first repeat (150 polls) chooses
+// its item once: the repeats queued while it was held do not reach the
+// selection mode or the key mode that runs after the toolbar.
+TEST_F(ToolbarTest, AToolbarKeyHeldLongActsOnceAndNothingFollowsIt) {
+  struct Case {
+    const char* what;
+    uint8_t mode;  // the key mode the toolbar is opened from: 0 none, '5' text, '6' navigation
+    uint8_t key;   // held in the toolbar for 300 ms
+    bool shift, selecting, keyMode;
+  } cases[] = {
+      {"the Shift latch", 0, '1', true, true, false},
+      {"the text key mode", 0, '5', false, false, true},
+      // Pound chooses the navigation key mode, where pound types a space.
+      {"the navigation key mode", 0, VK_F9, false, false, true},
+      {"Back in the text key mode", '5', VK_ESCAPE, false, false, true},
+      {"the Shift latch in the navigation key mode", '6', '1', true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BootWithNotes(u"hold");
+    if (c.mode) {
+      OpenToolbar();
+      Tap(c.mode);
+    }
+    OpenToolbar();
+    hs::Press(c.key, 300);
+    hs::Wait(300);
+    EXPECT_EQ(NotesText(), u"hold");
+    EXPECT_EQ(Selection(), std::make_pair(DWORD(4), DWORD(4)));
+    EXPECT_EQ(ShiftIsDown(), c.shift);
+    EXPECT_EQ(Global<int>("SelectionActive"), c.selecting ? 1 : 0);
+    EXPECT_EQ(Global<int>("KeyModeActive"), c.keyMode ? 1 : 0);
+    EXPECT_TRUE(StatusBarShown()) << "no toolbar or multitap row left up";
+    hs::Shutdown();
+  }
+}
+
+// End held past the key poll's first repeat in the selection mode still
+// brings the toolbar back, and it stays up.
+TEST_F(ToolbarTest, AnEndHeldInTheSelectionModeShowsTheToolbar) {
+  BootWithNotes(u"held");
+  OpenToolbar();
+  Tap('1');
+  ASSERT_EQ(Global<int>("SelectionActive"), 1);
+  hs::Press(VK_F4, 300);
+  hs::Wait(400);
+  EXPECT_FALSE(StatusBarShown()) << "the toolbar is up";
+  EXPECT_FALSE(ShiftIsDown()) << "Shift is taken away while the toolbar runs";
+  Tap('1');  // the latch off
+  EXPECT_FALSE(ShiftIsDown());
+  EXPECT_EQ(Global<int>("SelectionActive"), 0);
+  EXPECT_TRUE(StatusBarShown());
+  EXPECT_EQ(NotesText(), u"held");
+}
+
+// Left or Right held in the toolbar moves its selection while held and
+// stops when it is let go: at most the step the release ends is drawn.
+TEST_F(ToolbarTest, AHeldArrowStopsMovingTheSelectionWhenLetGo) {
+  BootWithNotes(u"arrows");
+  const int W = 240, H = 26;
+  OpenToolbar();
+  std::vector<uint32_t> last = ScreenTop(W, H);
+  // The screen's changes within ms milliseconds.
+  auto changesIn = [&](int ms) {
+    int changes = 0;
+    for (int i = 0; i < ms; ++i) {
+      hs::Wait(1);
+      std::vector<uint32_t> now = ScreenTop(W, H);
+      if (now != last) {
+        ++changes;
+        last = now;
+      }
+    }
+    return changes;
+  };
+  hs::Down(VK_RIGHT);
+  EXPECT_GE(changesIn(400), 3) << "the selection repeats while Right is held";
+  hs::Up(VK_RIGHT);
+  EXPECT_LE(changesIn(300), 1);
+  EXPECT_FALSE(StatusBarShown()) << "the toolbar is still up";
+  Tap(VK_ESCAPE);
+  EXPECT_EQ(NotesText(), u"arrows");
+}
+
 }  // namespace
 }  // namespace tbtest
