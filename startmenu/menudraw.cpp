@@ -237,13 +237,17 @@ void PresentStartMenu(StartMenuState* state, BOOL animate) {
 void RepaintStartMenu() {
   StartMenuState* state = CurrentStartMenu;
   if (state == NULL || state->window == NULL) return;
+  // The window's first repaint comes before the menu is composed: there is
+  // nothing to copy yet, and the screen keeps what lies under the menu.
+  BOOL composed = state->surface.dc != NULL;
   if (BrowseActive) {
     HDC barDC = GetDC(MainWindow);
     RedrawMainBar(state->barSurface, barDC);
     ReleaseDC(MainWindow, barDC);
     HDC dc = GetDC(state->window);
-    BitBlt(dc, 0, state->windowTop, MenuWidth() + Shadow(), MenuHeight(), state->surface.dc, 0, 0,
-           SRCCOPY);
+    if (composed)
+      BitBlt(dc, 0, state->windowTop, MenuWidth() + Shadow(), MenuHeight(), state->surface.dc, 0,
+             0, SRCCOPY);
     // Between two lists of a walk there is no list to copy.
     FolderListing* listing = CurrentListing;
     if (CurrentBrowse != NULL && listing != NULL && listing->surface.dc != NULL)
@@ -252,7 +256,7 @@ void RepaintStartMenu() {
     ReleaseDC(state->window, dc);
   } else {
     HDC dc = GetDC(state->window);
-    BitBlt(dc, 0, 0, MenuWidth(), MenuHeight(), state->surface.dc, 0, 0, SRCCOPY);
+    if (composed) BitBlt(dc, 0, 0, MenuWidth(), MenuHeight(), state->surface.dc, 0, 0, SRCCOPY);
     ReleaseDC(state->window, dc);
     HDC barDC = GetDC(MainWindow);
     RedrawMainBar(state->barSurface, barDC);

@@ -183,10 +183,15 @@ BOOL RunStartMenu(DrawSurface* barSurface) {
                                  MainWindow, NULL, StartupArgs.instance, NULL);
   int left = LEFT_NOT;
   int leftKey = 0;
-  if (state.window != NULL && CreateDrawSurface(ScreenDC, wm, hm, &state.surface)) {
+  // The window is shown before the surface exists: its first repaint then
+  // copies nothing, and the frame takes in what lies on the screen under
+  // the menu (its corners and shadow show it).
+  if (state.window != NULL) {
     SetWindowPos(state.window, HWND_TOPMOST, 0, state.windowTop, wm, hm,
                  SWP_SHOWWINDOW | SWP_FRAMECHANGED);
     SetForegroundWindow(state.window);
+  }
+  if (state.window != NULL && CreateDrawSurface(ScreenDC, wm, hm, &state.surface)) {
     DrawStartMenuFrame(&state);
     LoadQuickLaunch(&state);
     PresentStartMenu(&state, TRUE);

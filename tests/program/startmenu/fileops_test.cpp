@@ -129,6 +129,32 @@ TEST_F(FileOpsTest, AnExistingTargetAsksAboutOverwritingAndNoKeepsIt) {
   CloseAndCount();
 }
 
+// Pasted back into its own folder, a file is its own target: overwriting it
+// with itself, or moving it onto itself, never loses it.
+TEST_F(FileOpsTest, PastingAFileIntoItsOwnFolderKeepsIt) {
+  Into(u"A");
+  Item(kCopy);
+  Item(kPaste, 600);
+  // The device refuses a copy onto the source itself (the copy error); a
+  // question to overwrite, answered YES, must keep the file just as well.
+  bool asked = Box(u"File Already Exist") != nullptr;
+  ASSERT_TRUE(asked || Box(u"Copy File Error!!") != nullptr);
+  Key(VK_F1, 1500);  // YES, or OK
+  EXPECT_EQ(Text(u"\\W\\A\\doc.txt"), kDoc);
+  EXPECT_EQ(Clip().operation, CLIP_NONE);
+  ASSERT_GE(WaitFor([&] { return ListOpen() && List().total == 1; }, 2000), 0);
+  hs::Wait(400);
+  Item(kCut);
+  Item(kPaste, 600);
+  HWND report = Box(u"Move File Error!!");
+  if (report != nullptr) Key(VK_F1, 1500);
+  EXPECT_EQ(Text(u"\\W\\A\\doc.txt"), kDoc);
+  EXPECT_EQ(Clip().operation, CLIP_NONE);
+  ASSERT_GE(WaitFor([&] { return ListOpen() && List().total == 1; }, 2000), 0);
+  hs::Wait(400);
+  CloseAndCount();
+}
+
 TEST_F(FileOpsTest, OtherCopyAndMoveFailuresAreReported) {
   // A folder as the source: ERROR_ACCESS_DENIED, not 183.
   Item(kCopy);  // \W\A itself

@@ -217,6 +217,122 @@ TEST_F(RootTest, TheShellsStartKeyOpensTheMenuWhenInstalled) {
   }
 }
 
+// A walk hides the system tray and enlarges the menu's window to
+// (0, 0)-(8H + 2S, Hs - H), at a raised thread priority; back at the root the
+// window is (0, Hs - H - Hm) and Wm x Hm again and the tray is back.
+TEST_F(RootTest, AWalkHidesTheTrayAndEnlargesTheMenuWindow) {
+  struct Case {
+    const char* profile;
+    RECT root, walk;
+  } cases[] = {{"qvga", {0, 95, 187, 294}, {0, 0, 218, 294}},
+               {"sp176", {0, 43, 144, 200}, {0, 0, 168, 200}}};
+  for (const Case& c : cases) {
+    Boot(c.profile);
+    auto rectOf = [&](HWND w) {
+      RECT r{};
+      phone::OnPhone([&] { GetWindowRect(w, &r); });
+      return std::vector<LONG>{r.left, r.top, r.right, r.bottom};
+    };
+    auto trayShown = [&] {
+      bool shown = false;
+      phone::OnPhone([&] { shown = IsWindowVisible(FindWindowW(u"tray", u"tray")) != FALSE; });
+      return shown;
+    };
+    auto lit = [](const RECT& r) { return std::vector<LONG>{r.left, r.top, r.right, r.bottom}; };
+    OpenMenu();
+    EXPECT_EQ(rectOf(MenuWindow()), lit(c.root)) << c.profile;
+    EXPECT_TRUE(trayShown());
+    Key('0', 100);
+    ASSERT_TRUE(WaitForList(u"\\Windows\\Start Menu"));
+    EXPECT_EQ(rectOf(MenuWindow()), lit(c.walk)) << c.profile;
+    EXPECT_FALSE(trayShown()) << c.profile;
+    EXPECT_EQ(MainThreadPriority(), THREAD_PRIORITY_ABOVE_NORMAL);
+    Key(VK_ESCAPE, 500);
+    ASSERT_FALSE(Walking());
+    EXPECT_EQ(rectOf(MenuWindow()), lit(c.root)) << c.profile;
+    EXPECT_TRUE(trayShown()) << c.profile;
+    Key(VK_ESCAPE, 500);
+    Key(VK_ESCAPE, 500);
+    hs::Shutdown();
+  }
+}
+
+// Another window coming to the front: at the root the menu and the bar end
+// with it; during a walk the walk and the menu end and the bar goes on.
+TEST_F(RootTest, LosingTheForegroundEndsTheRootWithTheBarAndAWalkWithoutIt) {
+  Boot();
+  // One call first: whatever a call itself starts is there before the
+  // menu opens.
+  ASSERT_TRUE(hs::Call(true));
+  hs::Wait(500);
+  ASSERT_TRUE(hs::Call(false));
+  hs::Wait(1500);
+  std::vector<int> before = AllCounts();
+  OpenMenu();
+  ASSERT_TRUE(hs::Call(true));
+  hs::Wait(500);
+  EXPECT_FALSE(MenuOpen());
+  EXPECT_FALSE(BarShown()) << "at the root the bar ends too";
+  EXPECT_EQ(Global<CaptionStateRecord>("CaptionState").startOpen, 0);
+  ASSERT_TRUE(hs::Call(false));
+  hs::Wait(1500);
+  EXPECT_EQ(AllCounts(), before) << "nothing left behind";
+
+  OpenMenu();
+  Key('0', 100);
+  ASSERT_TRUE(WaitForList(u"\\Windows\\Start Menu"));
+  ASSERT_TRUE(hs::Call(true));
+  hs::Wait(500);
+  EXPECT_FALSE(Walking());
+  EXPECT_FALSE(ListOpen());
+  EXPECT_FALSE(MenuOpen());
+  EXPECT_TRUE(BarShown()) << "a walk that loses the foreground returns to the bar";
+  EXPECT_EQ(Global<int>("BrowseActive"), 0);
+  Key(VK_ESCAPE, 500);
+  ASSERT_TRUE(hs::Call(false));
+  hs::Wait(1500);
+  EXPECT_FALSE(BarShown());
+  EXPECT_EQ(AllCounts(), before) << "nothing left behind";
+}
+
+// What lay on the screen before the menu opened shows in its rounded top
+// corners and under its right-hand shadow (darkened there, column by
+// column, with opacities 120, 90, 60, 30 and 0 at qvga, 113, 76, 39 and 2
+// at sp176).
+TEST_F(RootTest, TheScreenUnderTheMenuShowsThroughCornersAndShadow) {
+  struct Case {
+    const char* profile;
+    int wm, s, top;  // S + 7H, H / 5, Hs - H - (7H + 17)
+    int alpha[5];
+  } cases[] = {{"qvga", 187, 5, 95, {120, 90, 60, 30, 0}},
+               {"sp176", 144, 4, 43, {113, 76, 39, 2}}};
+  for (const Case& c : cases) {
+    Boot(c.profile);
+    ASSERT_TRUE(hs::SetClock({2026, 12, 18, 15, 59, 0}));
+    hs::Press(VK_LWIN);
+    hs::Wait(800);
+    std::vector<uint32_t> under = programtest::ScreenArea(0, c.top, c.wm, 40);
+    hs::Press(VK_F1);
+    ASSERT_GE(WaitFor([&] { return MenuOpen(); }, 1000), 0);
+    hs::Wait(300);
+    std::vector<uint32_t> now = programtest::ScreenArea(0, c.top, c.wm, 40);
+    auto at = [&](const std::vector<uint32_t>& p, int x, int y) { return p[y * c.wm + x]; };
+    EXPECT_EQ(at(now, 0, 0), at(under, 0, 0)) << c.profile << ": the top left corner";
+    EXPECT_EQ(at(now, c.wm - 1, 0), at(under, c.wm - 1, 0)) << c.profile << ": above the shadow";
+    for (int i = 1; i <= c.s; ++i) {
+      int x = c.wm - c.s + i - 1, y = 30;
+      uint32_t was = at(under, x, y), is = at(now, x, y);
+      for (int shift : {0, 8, 16}) {
+        int before = int((was >> shift) & 0xFF), after = int((is >> shift) & 0xFF);
+        int expected = before * (255 - c.alpha[i - 1]) / 255;  // black over the screen
+        EXPECT_NEAR(after, expected, 1) << c.profile << ": shadow column " << i;
+      }
+    }
+    Key(VK_LWIN, 1500);
+    hs::Shutdown();
+  }
+}
+
 TEST_F(RootTest, AWindowOrSurfaceThatCannotBeMadeLeavesNothingBehind) {
   Boot();
   hs::Press(VK_LWIN);
