@@ -72,7 +72,8 @@ struct Options {
   std::string profile = "qvga";
   bool verbose = false;
   bool traceFiles = false;  // name the first step after which a file changed
-  int barOpenings = 0;      // instead of a run: the host cost of that many bar openings
+  int barOpenings = 0;
+  std::string record;  // writes the run's input as a script that replays it      // instead of a run: the host cost of that many bar openings
 };
 
 // The host's time per opening of the bar, in blocks of 100 openings: the
@@ -162,6 +163,7 @@ class Monkey {
     std::string error;
     if (boot.moduleFile.empty() || !h::Boot(boot, &error)) return Fail("boot failed: " + error);
     original_ = Snapshot(h::DeviceDir());
+    if (!o_.record.empty()) h::StartRecording();
     if (!Rebaseline()) return Fail("Halyard is not resident after boot");
 
     const uint64_t endMs = static_cast<uint64_t>(o_.minutes * 60000);
@@ -181,8 +183,11 @@ class Monkey {
       if (!CheckAlive()) return Fail("Halyard is gone and does not come back");
     }
     if (!CloseEverything())
-      return Fail("the phone did not come back to rest; windows: " + h::DumpWindows().substr(0, 1500));
-    if (!AnswersHome()) return Fail("Halyard does not answer Home");
+      return Fail("the phone did not come back to rest; Halyard's windows: " + HalyardWindows());
+    if (!AnswersHome())
+      return Fail("Halyard does not answer Home; in front: " +
+                  h::ExpectForeground(u"DesktopExplorerWindow").message + "; Halyard's windows: " +
+                  HalyardWindows());
     if (!CloseEverything()) return Fail("the bar did not close");
     auto now = Counts(pid_);
     if (now != rest_)
@@ -273,10 +278,10 @@ class Monkey {
   // starts it again, as the monkey does.
   bool CheckAlive() {
     DWORD pid = phone::FindProcess(kHalyard);
-    if (pid == pid_ && pid) return true;
+    if (pid == pid_ && pid && !phone::PoweredOff()) return true;
     ++restarts_;
     Log("Halyard ended; starting it again");
-    if (!pid) {
+    if (phone::PoweredOff()) {
       h::Press(0xDF, 100);  // Power: a phone that was switched off boots
       h::Wait(3000);
       pid = phone::FindProcess(kHalyard);
@@ -331,14 +336,23 @@ class Monkey {
         std::fprintf(stderr, "  locked %d\n", user::KeypadLocked());
         std::fprintf(stderr, "  shift %x ctrl %x win %x grabbed %d\n", shift & 0xFFFF, ctrl & 0xFFFF, alt & 0xFFFF, flag("KeysGrabbed"));
       }
-      if (h::ExpectForeground(u"Dialog").ok) {
+      h::Call(false);  // a call that is still ringing ends
+      h::Wait(200);
+      HWND waiting = VisibleHalyardWindowBehind();
+      if (waiting) {
+        // A box or dialog of Halyard's that lost the front (a capture's save
+        // dialog, say): the user comes back to it, as through the task
+        // manager, and cancels it.
+        phone::OnPhone([waiting] { SetForegroundWindow(waiting); });
+        h::Wait(300);
+        h::Press(0x1B, 60);
+      } else if (h::ExpectForeground(u"Dialog").ok) {
         h::Press(0x0D, 60);  // an alert closes on action
       } else if (h::ExpectLocked(true).ok) {
         h::Wait(2500);  // the keyboard is off while a lock settles
         h::Press(0x70, 60);  // Unlock, then star
         h::Press(0x77, 60);
       } else if (round % 2 == 0) {
-        h::Call(false);
         h::Press(0x1B, 60);  // Back
       } else {
         h::Press(0x73, 1500);  // a long End goes to the phone
@@ -349,9 +363,77 @@ class Monkey {
     return AtRest();
   }
 
+  // A visible window of Halyard's other than the bar that is not in front.
+  HWND VisibleHalyardWindowBehind() {
+    std::string mine = HalyardWindows();
+    for (size_t at = mine.find('{'); at != std::string::npos; at = mine.find('{', at + 1)) {
+      size_t end = mine.find('}', at);
+      std::string entry = mine.substr(at, end - at + 1);
+      if (entry.find("\"visible\":true") == std::string::npos) continue;
+      if (entry.find("\"foreground\":true") != std::string::npos) continue;
+      if (entry.find("\"class\":\"Dialog\"") == std::string::npos &&
+          entry.find("\"owner\":null") == std::string::npos)
+        continue;
+      size_t h = entry.find("\"hwnd\":\"");
+      if (h == std::string::npos) continue;
+      return reinterpret_cast<HWND>(std::strtoull(entry.c_str() + h + 8, nullptr, 16));
+    }
+    return nullptr;
+  }
+
+  // Halyard's entries of the window dump.
+  std::string HalyardWindows() {
+    std::string all = h::DumpWindows(), out;
+    std::string mark = "\"process\":" + std::to_string(pid_) + ",";
+    for (size_t at = all.find('{'); at != std::string::npos; at = all.find('{', at + 1)) {
+      size_t end = all.find('}', at);
+      if (end == std::string::npos) break;
+      std::string entry = all.substr(at, end - at + 1);
+      if (entry.find(mark) != std::string::npos) out += entry;
+    }
+    return out;
+  }
+
   bool AnswersHome() {
+    // A key pressed within a poll of the release of the one before is lost
+    // (the program discards the hotkeys queued while it waited for that
+    // release): a moment's pause first, as a person makes.
+    h::Wait(1000);
+    if (o_.verbose) {
+      for (auto& hk : user::HotkeysFor(0x5B))
+        std::fprintf(stderr, "  Home held by %p id %d mods %x\n", (void*)hk.hwnd, hk.id, hk.modifiers);
+      std::fprintf(stderr, "  Halyard's main thread priority %d, threads %d\n",
+                   kern::ThreadPriority(kern::ProcessMainThread(pid_)),
+                   kern::ObjectCount(pid_, kern::Kind::Thread));
+    }
+    int seen = -1;
+    if (o_.verbose)
+      seen = user::AddHotkeyListener([](HWND hwnd, int id, UINT mods, UINT vk) {
+        std::fprintf(stderr, "  hotkey %p id %d mods %x vk %x\n", (void*)hwnd, id, mods, vk);
+      });
     h::Press(0x5B, 60);
     h::Wait(800);
+    if (seen >= 0) user::RemoveHotkeyListener(seen);
+    if (o_.verbose) {
+      for (DWORD t : kern::ThreadsOf(pid_))
+        std::fprintf(stderr, "  thread %lu priority %d\n", (unsigned long)t, kern::ThreadPriority(t));
+      int* caption = static_cast<int*>(kern::ProcessSymbol(pid_, "CaptionState"));
+      if (caption) std::fprintf(stderr, "  caption %d %d %d %d\n", caption[0], caption[1], caption[2], caption[3]);
+      void** fs = static_cast<void**>(kern::ProcessSymbol(pid_, "FontSet"));
+      std::fprintf(stderr, "  FontSet %p\n", fs ? *fs : (void*)-1);
+      for (const char* name : {"SelectionActive", "KeyModeActive", "ShiftDown", "KeysGrabbed", "KeyPollRunning", "UpperCase"}) {
+        int* v = static_cast<int*>(kern::ProcessSymbol(pid_, name));
+        std::fprintf(stderr, "  %s %d\n", name, v ? *v : -1);
+      }
+    }
+    if (o_.verbose && !h::ExpectWindow(u"QELVO_HALYARD", std::nullopt, h::WindowState::Visible).ok) {
+      for (int i = 0; i < 10; ++i) {
+        h::Wait(1000);
+        std::fprintf(stderr, "  +%ds: bar %s, in front %s\n", i + 1,
+                     h::ExpectWindow(u"QELVO_HALYARD", std::nullopt, h::WindowState::Visible).ok ? "shown" : "hidden",
+                     h::ExpectForeground(u"x").message.c_str());
+      }
+    }
     bool shown = h::ExpectWindow(u"QELVO_HALYARD", std::nullopt, h::WindowState::Visible).ok;
     h::Press(0x1B, 60);
     h::Wait(500);
@@ -389,7 +471,14 @@ class Monkey {
     return true;
   }
 
+  void WriteRecording() {
+    if (o_.record.empty() || !h::Booted()) return;
+    std::ofstream out(o_.record, std::ios::binary);
+    out << h::RecordedScript();
+  }
+
   int Fail(const std::string& why) {
+    WriteRecording();
     if (o_.verbose && h::Booted()) {
       std::string reg = h::DumpReg();
       size_t at = reg.find("Qelvo");
@@ -456,6 +545,7 @@ int main(int argc, char** argv) {
     else if (a == "--profile") o.profile = next();
     else if (a == "--verbose") o.verbose = true;
     else if (a == "--trace-files") o.traceFiles = true;
+    else if (a == "--record") o.record = next();
     else if (a == "--bar-openings") o.barOpenings = std::atoi(next().c_str());
     else {
       std::fprintf(stderr, "usage: halyard-monkey --seed N [--minutes M] [--profile qvga|sp176] [--verbose]\n");
