@@ -229,6 +229,9 @@ BOOL IsShortPress(int vk);
 // Makes End a key-up hotkey of that window (id 2 for MainWindow, 0x73 for
 // the phone application's own registration).
 void GiveEndKeyTo(HWND window);
+// Runs a system popup menu (TPM_RETURNCMD in flags) with the key grab let go
+// and a held Shift released for its duration, both given back after it.
+int TrackMenuOutsideGrab(HMENU menu, UINT flags, int x, int y, HWND owner);
 
 // ================================================================ services
 // The notification icon, the volume and launching (core/services.cpp,

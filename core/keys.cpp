@@ -226,3 +226,16 @@ void GiveEndKeyTo(HWND window) {
   if (window == NULL) return;
   RegisterHotKey(window, window == MainWindow ? HOTKEY_END : PHONE_END_HOTKEY, MOD_KEYUP, VK_F4);
 }
+
+// A system popup menu reads the keys itself: the key grab is let go for it
+// and a held Shift released, and both are given back after it (Shift
+// pressed again silently), so the application sees the Shift it had.
+int TrackMenuOutsideGrab(HMENU menu, UINT flags, int x, int y, HWND owner) {
+  BOOL shift = KeyDown(VK_SHIFT);
+  ReleaseKeys();
+  if (shift) keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
+  int id = menu != NULL ? (int)TrackPopupMenuEx(menu, flags, x, y, owner, NULL) : 0;
+  if (shift) keybd_event(VK_SHIFT, 0, KEYEVENTF_SILENT, 0);
+  GrabKeys();
+  return id;
+}

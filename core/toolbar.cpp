@@ -87,7 +87,6 @@ static int ItemOfKey(int key, int selected) {
 }
 
 int ShowToolbarMore() {
-  BOOL shift = ShiftIsDown();
   HMENU menu = CreatePopupMenu();
   if (menu == NULL) return 0;
   static const int texts[4] = {IDS_SELECT_ALL, IDS_CLEAR_ALL, IDS_UNDO, IDS_REDO};
@@ -102,16 +101,10 @@ int ShowToolbarMore() {
   AppendMenuW(menu, MF_STRING, 3, text[2]);
   AppendMenuW(menu, MF_STRING, 4, text[3]);
 
-  // The menu reads the keys itself.
-  ReleaseKeys();
-  if (ShiftIsDown()) InjectShiftUp();
   // Hanging from the right end of the toolbar's bottom edge.
-  int id = (int)TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTALIGN, ScreenMetrics.screenWidth,
-                                 ScreenMetrics.barHeight - 1,
-                                 FindWindowW(TEXT("tray"), TEXT("tray")), NULL);
-  if (shift) InjectShiftDown();
+  int id = TrackMenuOutsideGrab(menu, TPM_RETURNCMD | TPM_RIGHTALIGN, ScreenMetrics.screenWidth,
+                                ScreenMetrics.barHeight - 1, FindWindowW(TEXT("tray"), TEXT("tray")));
   DestroyMenu(menu);
-  GrabKeys();
   return id;
 }
 

@@ -86,8 +86,6 @@ static int Paste() {
 int ShowItemMenu(LPCWSTR path) {
   CaptionState.fileMenuOpen = 1;
   RedrawMainBar();
-  BOOL shiftHeld = (GetAsyncKeyState(VK_SHIFT) & 0xFFFF) != 0;
-
   // In an empty folder nothing is selected: only Paste can be offered.
   UINT entryFlags = path[0] != 0 ? MF_STRING : MF_STRING | MF_GRAYED;
   HMENU menu = CreatePopupMenu();
@@ -109,14 +107,10 @@ int ShowItemMenu(LPCWSTR path) {
     AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
     AppendMenuW(menu, entryFlags, ID_DELETE, TEXT("Delete"));
 
-    ReleaseKeys();
-    if (GetAsyncKeyState(VK_SHIFT) & 0xFFFF) keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
-    id = (int)TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTALIGN,
-                               ScreenMetrics.screenWidth,
-                               ScreenMetrics.screenHeight - ScreenMetrics.barHeight,
-                               GetForegroundWindow(), NULL);
-    // The shift state survives the menu.
-    if (shiftHeld) keybd_event(VK_SHIFT, 0, KEYEVENTF_SILENT, 0);
+    id = TrackMenuOutsideGrab(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTALIGN,
+                              ScreenMetrics.screenWidth,
+                              ScreenMetrics.screenHeight - ScreenMetrics.barHeight,
+                              GetForegroundWindow());
   }
   // Destroying the menu destroys the submenu it holds; a submenu that
   // never joined it goes on its own.
@@ -126,7 +120,6 @@ int ShowItemMenu(LPCWSTR path) {
     if (menu != NULL) DestroyMenu(menu);
     if (pin != NULL) DestroyMenu(pin);
   }
-  GrabKeys();
 
   int result = ITEM_NONE;
   BOOL entry = path[0] != 0;

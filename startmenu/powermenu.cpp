@@ -39,8 +39,6 @@ int ShowPowerMenu() {
   StartMenuState* state = CurrentStartMenu;
   if (state == NULL) return 0;
 
-  BOOL shiftHeld = (GetAsyncKeyState(VK_SHIFT) & 0xFFFF) != 0;
-
   HMENU menu = CreatePopupMenu();
   AddStringItem(menu, ID_LOCK_KEYPAD, IDS_LOCK_KEYPAD);
   AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
@@ -49,18 +47,12 @@ int ShowPowerMenu() {
   AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
   AddStringItem(menu, ID_TERMINATE, IDS_TERMINATE);
 
-  ReleaseKeys();
-  if (GetAsyncKeyState(VK_SHIFT) & 0xFFFF) keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
-
   int h = ScreenMetrics.barHeight;
   int s = h / 5;
-  int id = (int)TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTALIGN,
-                                 state->windowWidth - s, state->windowTop + 6 * h + 11,
-                                 state->window, NULL);
-
-  if (shiftHeld) keybd_event(VK_SHIFT, 0, KEYEVENTF_SILENT, 0);
+  int id = TrackMenuOutsideGrab(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTALIGN,
+                                state->windowWidth - s, state->windowTop + 6 * h + 11,
+                                state->window);
   DestroyMenu(menu);
-  GrabKeys();
 
   switch (id) {
     case ID_LOCK_KEYPAD:

@@ -200,21 +200,13 @@ int ShowSettingsMenu() {
   StartMenuState* state = CurrentStartMenu;
   if (state == NULL) return 0;
 
-  BOOL shiftHeld = (GetAsyncKeyState(VK_SHIFT) & 0xFFFF) != 0;
   HMENU menu = BuildSettingsMenu();
-
-  ReleaseKeys();
-  if (GetAsyncKeyState(VK_SHIFT) & 0xFFFF) keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
-
   int h = ScreenMetrics.barHeight;
   int s = h / 5;
-  int id = (int)TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTALIGN,
-                                 state->windowWidth - s, state->windowTop + 5 * h + 8,
-                                 state->window, NULL);
-
-  if (shiftHeld) keybd_event(VK_SHIFT, 0, KEYEVENTF_SILENT, 0);
+  int id = TrackMenuOutsideGrab(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTALIGN,
+                                state->windowWidth - s, state->windowTop + 5 * h + 8,
+                                state->window);
   DestroyMenu(menu);
-  GrabKeys();
 
   switch (id) {
     case ID_SYSTEM_SETTINGS:

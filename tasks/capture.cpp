@@ -16,7 +16,6 @@ int CaptureDelayMs = 1000;
 
 int RunCaptureMenu() {
   TaskListState* s = CurrentTaskList;
-  BOOL shift = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
   BOOL applicationRow = s->selectedWindow >= 0 && s->rowCount > 0;
 
   HMENU after = CreatePopupMenu();
@@ -36,22 +35,15 @@ int RunCaptureMenu() {
     if (after != NULL) AppendMenuW(menu, MF_STRING | MF_POPUP, (UINT_PTR)after, TEXT("Capture After"));
   }
 
-  ReleaseKeys();
-  if ((GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0) keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
-  int command = 0;
-  if (menu != NULL) {
-    command = (int)TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN, s->popupRect.left,
-                                    s->popupRect.bottom - ScreenMetrics.barHeight, s->popupWindow,
-                                    NULL);
-  }
-  if (shift) keybd_event(VK_SHIFT, 0, KEYEVENTF_SILENT, 0);
+  int command = TrackMenuOutsideGrab(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN, s->popupRect.left,
+                                     s->popupRect.bottom - ScreenMetrics.barHeight,
+                                     s->popupWindow);
   // Destroying the menu destroys the submenu attached to it.
   if (menu != NULL) {
     DestroyMenu(menu);
   } else if (after != NULL) {
     DestroyMenu(after);
   }
-  GrabKeys();
 
   if (command >= 1 && command <= 8) {
     CloseTaskPopup();

@@ -23,9 +23,6 @@ static TaskEntry* SelectedEntry() {
   return s->entries[s->selectedEntry];
 }
 
-// Shift held while a system menu runs would change what its keys do: it is
-// let go for the menu and pressed again afterwards.
-static BOOL ShiftIsHeld() { return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }
 
 BOOL SameProcessAsListed(const TaskEntry* entry) {
   WCHAR path[MAX_PATH];
@@ -134,7 +131,6 @@ static void Hibernate() {
 
 int RunOptionsMenu() {
   TaskListState* s = CurrentTaskList;
-  BOOL shift = ShiftIsHeld();
   BOOL applications = s->view == VIEW_APPLICATIONS;
   UINT closing = applications && HasRows() ? MF_ENABLED : MF_GRAYED;
   HMENU menu = CreatePopupMenu();
@@ -148,18 +144,11 @@ int RunOptionsMenu() {
     AppendMenuW(menu, MF_SEPARATOR, 12, NULL);
     AppendMenuW(menu, MF_STRING, 6, TEXT("Show Desktop"));
   }
-  ReleaseKeys();
-  if (ShiftIsHeld()) keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
-  int command = 0;
-  if (menu != NULL) {
-    command = (int)TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN,
-                                    s->popupRect.left + ScreenMetrics.barHeight + 13,
-                                    s->popupRect.bottom - ScreenMetrics.barHeight, s->popupWindow,
-                                    NULL);
-  }
-  if (shift) keybd_event(VK_SHIFT, 0, KEYEVENTF_SILENT, 0);
+  int command = TrackMenuOutsideGrab(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN,
+                                     s->popupRect.left + ScreenMetrics.barHeight + 13,
+                                     s->popupRect.bottom - ScreenMetrics.barHeight,
+                                     s->popupWindow);
   if (menu != NULL) DestroyMenu(menu);
-  GrabKeys();
 
   switch (command) {
     case 1:
