@@ -23,7 +23,6 @@ static TaskEntry* SelectedEntry() {
   return s->entries[s->selectedEntry];
 }
 
-
 BOOL SameProcessAsListed(const TaskEntry* entry) {
   WCHAR path[MAX_PATH];
   path[0] = 0;
