@@ -19,10 +19,8 @@
 #include "phone/options.h"
 #include "phone/phone.h"
 #include "phone/programs/programs.h"
-#ifdef PHONE_HAS_APPLICATIONS
 // The phone's applications and fixtures beside its shell, and the keypad lock.
 #include "phone/programs/builtin.h"
-#endif
 #include "phone/script/script.h"
 #include "registry/registry.h"
 #include "shell/shell.h"
@@ -52,7 +50,7 @@ struct State {
   PendingPower power;  // set on the phone side, carried out on the host
   std::vector<std::pair<std::u16string, kern::ProgramSpec>> extra;
 };
-State& S() {
+State& BootState() {
   static State s;
   return s;
 }
@@ -77,10 +75,8 @@ void RegisterPrograms() {
   kern::UnregisterPrograms();
   kern::RegisterProgram(kKernelPath, {KernelIdleMain, {}, nullptr});
   for (const auto& p : programs::BuiltIns()) kern::RegisterProgram(p.path, {p.entry, {}, nullptr});
-#ifdef PHONE_HAS_APPLICATIONS
   programs::RegisterBuiltinPrograms();
-#endif
-  const BootConfig& c = S().config;
+  const BootConfig& c = BootState().config;
   if (!c.moduleFile.empty()) {
     if (::access(c.moduleFile.c_str(), R_OK) == 0) {
       kern::RegisterProgram(image::kHalyardPath, {nullptr, c.moduleFile, nullptr});
@@ -89,7 +85,7 @@ void RegisterPrograms() {
                    c.moduleFile.c_str());
     }
   }
-  for (const auto& [path, spec] : S().extra) kern::RegisterProgram(path, spec);
+  for (const auto& [path, spec] : BootState().extra) kern::RegisterProgram(path, spec);
 }
 
 DWORD StartProgram(const std::u16string& path, const std::u16string& args) {
@@ -140,7 +136,7 @@ void RunStartUp() {
 
 void OnPowerRequest(device::PowerAction action, const char* cause) {
   // Runs on the phone side (from the inbox): the host carries it out.
-  PendingPower& p = S().power;
+  PendingPower& p = BootState().power;
   p.pending = true;
   p.action = action;
   p.cause = cause ? cause : "";
@@ -148,7 +144,7 @@ void OnPowerRequest(device::PowerAction action, const char* cause) {
 
 void PowerOff() {
   kern::DebugLine("phone: power off");
-  State& s = S();
+  State& s = BootState();
   s.off = true;
   s.idleThread = 0;
   OnPhone([] { kern::EndAllProcesses(); });
@@ -317,7 +313,7 @@ void OnPhone(const std::function<void()>& fn) {
 }
 
 bool Settle(uint32_t maxMs) {
-  State& s = S();
+  State& s = BootState();
   if (!s.booted || !s.idleThread) return true;
   OnPhone([&] {
     idleReached = false;
@@ -349,21 +345,21 @@ DWORD FindProcess(const std::u16string& nameOrPath) {
 }
 
 void RegisterExtraProgram(const std::u16string& devicePath, const kern::ProgramSpec& spec) {
-  auto& extra = S().extra;
+  auto& extra = BootState().extra;
   for (auto& e : extra)
     if (e.first == devicePath) {
       e.second = spec;
-      if (S().booted) OnPhone([&] { kern::RegisterProgram(devicePath, spec); });
+      if (BootState().booted) OnPhone([&] { kern::RegisterProgram(devicePath, spec); });
       return;
     }
   extra.push_back({devicePath, spec});
-  if (S().booted) OnPhone([&] { kern::RegisterProgram(devicePath, spec); });
+  if (BootState().booted) OnPhone([&] { kern::RegisterProgram(devicePath, spec); });
 }
 
-void ClearExtraPrograms() { S().extra.clear(); }
+void ClearExtraPrograms() { BootState().extra.clear(); }
 
 bool Boot(const BootConfig& config, std::string* error) {
-  State& s = S();
+  State& s = BootState();
   if (s.booted) Shutdown();
   s.config = config;
   s.off = false;
@@ -388,9 +384,7 @@ bool Boot(const BootConfig& config, std::string* error) {
   gdi::InitScreen();
   user::Init();
   shell::Init();
-#ifdef PHONE_HAS_APPLICATIONS
   programs::InstallKeypadLock();
-#endif
   // Power keeps its meaning whatever the other keys do: a press turns the
   // phone off.
   user::SetPowerKeyHandler([](bool down) {
@@ -422,7 +416,7 @@ bool Boot(const BootConfig& config, std::string* error) {
 }
 
 void Shutdown() {
-  State& s = S();
+  State& s = BootState();
   if (!s.booted && !kern::Running()) return;
   kern::Shutdown();
   files::Unmount();
@@ -432,11 +426,11 @@ void Shutdown() {
   s.idleThread = 0;
 }
 
-bool Booted() { return S().booted; }
+bool Booted() { return BootState().booted; }
 
 bool Reboot(const std::string& cause) {
   kern::DebugLine("phone: reboot (" + cause + ")");
-  BootConfig config = S().config;
+  BootConfig config = BootState().config;
   Shutdown();
   std::string error;
   if (!Boot(config, &error)) {
@@ -447,7 +441,7 @@ bool Reboot(const std::string& cause) {
 }
 
 bool ServicePowerRequests() {
-  State& s = S();
+  State& s = BootState();
   PendingPower p;
   OnPhone([&] {
     p = s.power;
@@ -463,7 +457,7 @@ bool ServicePowerRequests() {
   return true;
 }
 
-bool PoweredOff() { return S().off; }
+bool PoweredOff() { return BootState().off; }
 
 void InstallSignalHandlers() {
   struct sigaction sa = {};

@@ -31,7 +31,7 @@ struct Harness {
   int64_t recordedMs = 0;  // time of the last recorded input
   std::vector<std::string> recorded;
 };
-Harness& H() {
+Harness& HarnessState() {
   static Harness h;
   return h;
 }
@@ -67,7 +67,7 @@ std::string WindowText(const std::u16string& cls, const std::optional<std::u16st
 }
 
 int64_t RecordedTimeMs() {
-  Harness& h = H();
+  Harness& h = HarnessState();
   int64_t now = static_cast<int64_t>(kern::NowUs());
   if (now < h.lastNowUs) h.recordBaseUs = now - (h.lastNowUs - h.recordBaseUs);
   h.lastNowUs = now;
@@ -83,7 +83,7 @@ std::mutex& RecordLock() {
 
 void Record(const std::string& line) {
   std::lock_guard<std::mutex> lock(RecordLock());
-  Harness& h = H();
+  Harness& h = HarnessState();
   if (!h.recording) return;
   int64_t ms = RecordedTimeMs();
   if (ms > h.recordedMs) {
@@ -345,7 +345,7 @@ Check Fail(std::string expected, std::string got) {
 std::string BuiltModule() { return FindModule(); }
 
 bool Boot(const BootOptions& options, std::string* error) {
-  Harness& h = H();
+  Harness& h = HarnessState();
   if (Booted()) Shutdown();
   std::string why;
   BootConfig config;
@@ -372,7 +372,7 @@ bool Boot(const BootOptions& options, std::string* error) {
 }
 
 void Shutdown() {
-  Harness& h = H();
+  Harness& h = HarnessState();
   phone::Shutdown();
   if (h.temporary && !h.deviceDir.empty()) RemoveTree(h.deviceDir);
   h.temporary = false;
@@ -386,7 +386,7 @@ void Shutdown() {
 }
 
 bool Booted() { return phone::Booted(); }
-const std::string& DeviceDir() { return H().deviceDir; }
+const std::string& DeviceDir() { return HarnessState().deviceDir; }
 bool Reboot(const std::string& cause) { return phone::Reboot(cause); }
 
 // ---------------------------------------------------------------- input and time
@@ -920,7 +920,7 @@ Check ExpectClipboard(const std::u16string& text) {
   std::string want = "clipboard " + Q(text);
   Settle();
   std::u16string got;
-  OnPhone([&] { got = shell::ClipboardText(); });
+  OnPhone([&] { got = user::ClipboardText(); });
   return got == text ? Pass(want) : Fail(want, Q(got));
 }
 
@@ -1001,7 +1001,7 @@ void RegisterWindowsProgram(const std::u16string& devicePath, std::vector<TestWi
 
 void StartRecording() {
   std::lock_guard<std::mutex> lock(RecordLock());
-  Harness& h = H();
+  Harness& h = HarnessState();
   h.recording = true;
   h.recorded.clear();
   h.recordBaseUs = h.lastNowUs = static_cast<int64_t>(kern::NowUs());
@@ -1016,7 +1016,7 @@ void StartRecording() {
 
 bool Recording() {
   std::lock_guard<std::mutex> lock(RecordLock());
-  return H().recording;
+  return HarnessState().recording;
 }
 
 void RecordInput(const std::string& line) { Record(line); }
@@ -1031,7 +1031,7 @@ std::string RecordedScript() {
       OnPhone([] {});
   }
   std::lock_guard<std::mutex> lock(RecordLock());
-  Harness& h = H();
+  Harness& h = HarnessState();
   std::string out = "# Recorded by halyard-phone: the session's input at its phone times.\n";
   for (const auto& line : h.recorded) out += line + "\n";
   // The time the session went on after its last input.

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "phone/programs/builtin.h"
+#include "phone/programs/handover.h"
 #include "phone/programs/look.h"
 
 namespace phone::programs {
@@ -48,7 +49,7 @@ void Add(Dialer* d, LPCWSTR digits) {
 
 void Talk(Dialer* d) {
   if (!d->number[0]) return;
-  if (!look::HandOverToRunning(kPhoneClass, d->number)) {
+  if (!handover::ToRunning(kPhoneClass, d->number)) {
     MessageBeep(MB_ICONHAND);
     return;
   }
@@ -84,9 +85,9 @@ void Paint(Dialer* d, HDC hdc) {
 
 LRESULT CALLBACK DialerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Dialer* d = DialerOf(hwnd);
-  if (d && msg == look::HandOverMessage()) {
+  if (d && msg == handover::Message()) {
     WCHAR more[kMaxDigits + 1];
-    if (look::TakeHandOver(kDialerClass, wParam, more, kMaxDigits + 1)) Add(d, more);
+    if (handover::Take(kDialerClass, wParam, more, kMaxDigits + 1)) Add(d, more);
     SetForegroundWindow(hwnd);
     return 0;
   }
@@ -134,8 +135,8 @@ LRESULT CALLBACK DialerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 int DialerMain(HINSTANCE instance, LPWSTR cmdLine) {
-  if (look::HandOverToRunning(kDialerClass, cmdLine)) return 0;
-  look::ClearHandOvers(kDialerClass);
+  if (handover::ToRunning(kDialerClass, cmdLine)) return 0;
+  handover::Clear(kDialerClass);
   if (!look::RegisterAppClass(instance, kDialerClass, DialerProc)) return 1;
   // Freed also when the process is ended: its thread unwinds.
   std::unique_ptr<Dialer> state(new Dialer);

@@ -7,11 +7,12 @@
 // incoming call rings until Talk or the left soft key answers it. Without a
 // call (Talk on the home screen) it shows the calls made since boot; Talk
 // calls the one selected. The dialer and the contact cards hand a number
-// over (look::HandOverMessage): that starts an outgoing call.
+// over (handover::Message): that starts an outgoing call.
 #include <windows.h>
 
 #include <memory>
 
+#include "phone/programs/handover.h"
 #include "phone/programs/look.h"
 #include "phone/programs/programs.h"
 
@@ -263,10 +264,10 @@ void OnKeyUp(PhoneApp* app, WPARAM vk) {
 
 LRESULT CALLBACK PhoneProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PhoneApp* app = AppOf(hwnd);
-  if (app && msg == lk::HandOverMessage()) {
+  if (app && msg == handover::Message()) {
     // The dialer or a contact card calls a number.
     WCHAR number[kMaxNumber];
-    if (lk::TakeHandOver(kPhoneClass, wParam, number, kMaxNumber) && number[0])
+    if (handover::Take(kPhoneClass, wParam, number, kMaxNumber) && number[0])
       BeginCall(app, number, false);
     else if (IsWindowVisible(hwnd))
       Show(app);
@@ -346,7 +347,7 @@ int PhoneMain(HINSTANCE instance, LPWSTR) {
     return 0;
   }
   // What an earlier run was handed and never took.
-  lk::ClearHandOvers(kPhoneClass);
+  handover::Clear(kPhoneClass);
   // The program's state, freed however the process ends.
   auto app = std::make_unique<PhoneApp>();
   if (!lk::RegisterAppClass(instance, kPhoneClass, PhoneProc)) return 1;

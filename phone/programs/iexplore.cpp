@@ -3,7 +3,7 @@
 // shows the address it was given: a .url file's URL= line, a page's file
 // address, or what the command line names. The phone has no network, so the
 // page itself says it cannot be shown offline. One browser runs: a second
-// start hands its address to the first (look::HandOverToRunning). Back
+// start hands its address to the first (handover::ToRunning). Back
 // closes; the left soft key goes to the home page.
 #include <memory>
 #include <vector>
@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "phone/programs/builtin.h"
+#include "phone/programs/handover.h"
 #include "phone/programs/look.h"
 
 namespace phone::programs {
@@ -103,9 +104,9 @@ void Paint(Browser* b, HDC hdc) {
 
 LRESULT CALLBACK BrowserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Browser* b = BrowserOf(hwnd);
-  if (b && msg == look::HandOverMessage()) {
+  if (b && msg == handover::Message()) {
     WCHAR target[kAddressChars];
-    if (look::TakeHandOver(kClass, wParam, target, kAddressChars)) Navigate(b, target);
+    if (handover::Take(kClass, wParam, target, kAddressChars)) Navigate(b, target);
     SetForegroundWindow(hwnd);
     return 0;
   }
@@ -137,8 +138,8 @@ int BrowserMain(HINSTANCE instance, LPWSTR cmdLine) {
   // The address travels whole (a .url path, :MSPIE or a web address).
   WCHAR given[kAddressChars];
   lstrcpynW(given, cmdLine ? cmdLine : TEXT(""), kAddressChars);
-  if (look::HandOverToRunning(kClass, given[0] ? given : TEXT(":MSPIE"))) return 0;
-  look::ClearHandOvers(kClass);
+  if (handover::ToRunning(kClass, given[0] ? given : TEXT(":MSPIE"))) return 0;
+  handover::Clear(kClass);
   if (!look::RegisterAppClass(instance, kClass, BrowserProc)) return 1;
   // Freed also when the process is ended: its thread unwinds.
   std::unique_ptr<Browser> state(new Browser);

@@ -3,8 +3,8 @@
 // MS_SOFTKEY_CE_1.0) each application window owns at the bottom of the
 // screen. Also the small helpers the programs all need: registering their
 // classes, the standard message loop, a list drawn in the phone's style,
-// keys that act at their release, and handing a document to a program that
-// already runs.
+// and keys that act at their release. Handing a document to a program that
+// already runs is in handover.h.
 //
 // Nothing here keeps state between calls: every program runs in its own
 // process, and whatever a window needs lives in a struct its program
@@ -163,24 +163,6 @@ int DigitOf(WPARAM vk);
 
 // ---------------------------------------------------------------- the loop
 int RunMessageLoop();
-
-// ---------------------------------------------------------------- hand-over
-// A program that runs once hands what a second start was given (a document
-// path, an address) to the first one: the text goes into the registry value
-// HKCU\SOFTWARE\Microsoft\Shell\HandOver "<class>.<pid of the sender>" and
-// the registered message "PhoneShellHandOver" is posted to the running
-// window with the sender's process id in wParam. The window manager does not
-// copy pointer parameters between processes, and the value named after the
-// sender keeps two quick starts from overwriting each other.
-UINT HandOverMessage();
-// The second start: brings the running window forward and hands it text.
-// False when no window of the class exists.
-BOOL HandOverToRunning(LPCWSTR cls, LPCWSTR text);
-// The running window, on HandOverMessage: reads and removes the text.
-// False (and an empty buffer) when there is none.
-BOOL TakeHandOver(LPCWSTR cls, WPARAM senderPid, LPWSTR buffer, int size);
-// Removes what an earlier run of the class left behind.
-void ClearHandOvers(LPCWSTR cls);
 
 // ---------------------------------------------------------------- text
 // The argument of a command line: the quoted part when it starts with a

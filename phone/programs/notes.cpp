@@ -7,7 +7,7 @@
 //
 // Started with a document path, Notes opens that .txt file in its window in
 // front. Only one Notes runs: a second start hands its document to the
-// first (look::HandOverToRunning: the path goes through the registry, the
+// first (handover::ToRunning: the path goes through the registry, the
 // window gets a registered message) and ends, and the first shows it.
 //
 // Scripts read the text as the WM_GETTEXT of the first EDIT child of the
@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include "phone/programs/builtin.h"
+#include "phone/programs/handover.h"
 #include "phone/programs/look.h"
 
 namespace phone::programs {
@@ -286,9 +287,9 @@ LRESULT CALLBACK EditHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CALLBACK NotesProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Notes* notes = NotesOf(hwnd);
-  if (notes && msg == look::HandOverMessage()) {
+  if (notes && msg == handover::Message()) {
     WCHAR path[MAX_PATH];
-    if (look::TakeHandOver(kNotesClass, wParam, path, MAX_PATH) && path[0]) Open(notes, path);
+    if (handover::Take(kNotesClass, wParam, path, MAX_PATH) && path[0]) Open(notes, path);
     if (!IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_SHOW);
     SetForegroundWindow(hwnd);
     SetFocus(notes->edit);
@@ -352,8 +353,8 @@ LRESULT CALLBACK NotesProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 int NotesMain(HINSTANCE instance, LPWSTR cmdLine) {
   WCHAR path[MAX_PATH];
   look::UnquoteArgument(cmdLine, path, MAX_PATH);
-  if (look::HandOverToRunning(kNotesClass, path)) return 0;
-  look::ClearHandOvers(kNotesClass);
+  if (handover::ToRunning(kNotesClass, path)) return 0;
+  handover::Clear(kNotesClass);
   if (!look::RegisterAppClass(instance, kNotesClass, NotesProc)) return 1;
   // Freed also when the process is ended: its thread unwinds.
   std::unique_ptr<Notes> state(new Notes);

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "phone/programs/builtin.h"
+#include "phone/programs/handover.h"
 #include "phone/programs/look.h"
 
 namespace phone::programs {
@@ -49,7 +50,7 @@ void Call(LPCWSTR number) {
   for (LPCWSTR p = number; *p && n < 63; ++p)
     if ((*p >= '0' && *p <= '9') || *p == '*' || *p == '#' || *p == '+') digits[n++] = *p;
   digits[n] = 0;
-  if (n) look::HandOverToRunning(u"MSCProg", digits);
+  if (n) handover::ToRunning(u"MSCProg", digits);
 }
 
 void OpenCard(Contacts* c, int index) {
@@ -187,7 +188,7 @@ LRESULT CALLBACK ContactsProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 int ContactsMain(HINSTANCE instance, LPWSTR) {
   // One Contacts: a second start (the home screen's right soft key) brings
   // the running one forward.
-  if (look::HandOverToRunning(kContactsClass, NULL)) return 0;
+  if (handover::ToRunning(kContactsClass, NULL)) return 0;
   if (!look::RegisterAppClass(instance, kContactsClass, ContactsProc) ||
       !look::RegisterAppClass(instance, kCardClass, CardProc))
     return 1;

@@ -67,8 +67,10 @@ std::optional<std::u16string> TitleOf(const WindowSpec& w) {
 // The checks `expect` and `wait-until` share.
 Check RunCheck(const Command& c, Context& ctx);
 
-Check NotAvailable(const Command& c) {
-  return Fail(c.source, "not available (this part of the phone is not built yet)");
+// Every command the parser makes has a handler; a new one that was given
+// none fails its script rather than pass unseen.
+Check NoHandler(const Command& c) {
+  return Fail(c.source, "the runner has no handler for this command");
 }
 
 // ---------------------------------------------------------------- commands
@@ -154,15 +156,6 @@ const std::map<Op, Handler>& Handlers() {
   return handlers;
 }
 
-// ---------------------------------------------------------------- later parts
-// Commands whose part of the phone is not built yet: they parse, and report
-// "not available" as a failed check until the part fills in its handler
-// here (or moves it to the table above).
-const std::map<Op, Handler>& LaterHandlers() {
-  static const std::map<Op, Handler> later = {};
-  return later;
-}
-
 Check RunCheck(const Command& c, Context& ctx) {
   switch (c.op) {
     case Op::ExpectForeground:
@@ -197,14 +190,8 @@ Check RunCheck(const Command& c, Context& ctx) {
       return harness::ExpectScreen(HostFile(ctx, c.path));
     case Op::ExpectDebug:
       return harness::ExpectDebug(U8(c.text));
-    default: {
-      auto it = LaterHandlers().find(c.op);
-      if (it != LaterHandlers().end()) {
-        auto r = it->second(c, ctx);
-        return r ? *r : NotAvailable(c);
-      }
+    default:
       return Fail(c.source, "a command that is no check");
-    }
   }
 }
 
@@ -222,8 +209,7 @@ void RunCommand(const Command& c, Context& ctx, RunResult* result) {
   } else if (IsCheck(c.op)) {
     outcome = RunCheck(c, ctx);
   } else {
-    auto later = LaterHandlers().find(c.op);
-    outcome = later != LaterHandlers().end() ? later->second(c, ctx) : NotAvailable(c);
+    outcome = NoHandler(c);
   }
   if (outcome) {
     result->checks.push_back({c.line, c.source, outcome->ok, outcome->message});

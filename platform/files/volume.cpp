@@ -20,7 +20,7 @@ struct Volume {
   MetaStore meta;
 };
 
-Volume& V() {
+Volume& VolumeState() {
   static Volume v;
   return v;
 }
@@ -37,8 +37,8 @@ bool Visible(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.s
 // The device's order within one folder: entries it made, oldest first, then
 // entries made on the host, by name.
 bool Before(const std::string& rel, const std::string& a, const std::string& b) {
-  const EntryMeta* ma = V().meta.Find(JoinRel(rel, a));
-  const EntryMeta* mb = V().meta.Find(JoinRel(rel, b));
+  const EntryMeta* ma = VolumeState().meta.Find(JoinRel(rel, a));
+  const EntryMeta* mb = VolumeState().meta.Find(JoinRel(rel, b));
   uint64_t sa = ma ? ma->seq : 0, sb = mb ? mb->seq : 0;
   if ((sa != 0) != (sb != 0)) return sa != 0;
   if (sa != sb) return sa < sb;
@@ -165,17 +165,17 @@ Fd::~Fd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool Mounted() { return V().mounted; }
-const std::string& RootDir() { return V().root; }
-MetaStore& Meta() { return V().meta; }
+bool Mounted() { return VolumeState().mounted; }
+const std::string& RootDir() { return VolumeState().root; }
+MetaStore& Meta() { return VolumeState().meta; }
 
 void SaveMeta() {
-  if (V().meta.dirty() && !V().meta.Save())
-    kern::DebugLine("files: cannot write " + V().meta.file());
+  if (VolumeState().meta.dirty() && !VolumeState().meta.Save())
+    kern::DebugLine("files: cannot write " + VolumeState().meta.file());
 }
 
 void Mount() {
-  Volume& v = V();
+  Volume& v = VolumeState();
   if (v.mounted) Unmount();
   const kern::DeviceConfig& config = kern::Config();
   if (config.deviceDir.empty()) {
@@ -228,7 +228,7 @@ void Mount() {
 }
 
 void Unmount() {
-  Volume& v = V();
+  Volume& v = VolumeState();
   CloseAllFiles();
   CloseAllFinds();
   if (v.mounted) SaveMeta();
@@ -251,7 +251,7 @@ DWORD Resolve(std::u16string_view devicePath, Node* node) {
 DWORD ResolveParts(const ParsedPath& path, Node* node) {
   *node = Node{};
   if (!Mounted()) return ERROR_PATH_NOT_FOUND;
-  Fd dir(::open(V().root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd dir(::open(VolumeState().root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.ok()) return ERROR_PATH_NOT_FOUND;
   node->trailingSeparator = path.trailingSeparator;
   if (path.parts.empty()) {
@@ -306,7 +306,7 @@ DWORD AttributesOf(const std::string& parentRel, std::u16string_view deviceName,
   Utf16ToUtf8(deviceName, &u8);
   // Records are keyed by host name; a listed entry's device name is its
   // host name decoded, so the two agree.
-  const EntryMeta* m = V().meta.Find(JoinRel(parentRel, u8));
+  const EntryMeta* m = VolumeState().meta.Find(JoinRel(parentRel, u8));
   if (!folder) return m && m->hasAttrs ? m->attrs : FILE_ATTRIBUTE_ARCHIVE;
   DWORD a = FILE_ATTRIBUTE_DIRECTORY;
   if (m && m->hasAttrs) a |= m->attrs;

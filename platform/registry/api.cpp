@@ -22,7 +22,7 @@ struct Handles {
   bool exitHook = false;
 };
 
-Handles& H() {
+Handles& KeyHandles() {
   static Handles h;
   return h;
 }
@@ -30,13 +30,13 @@ Handles& H() {
 bool CloseKeyHandle(HANDLE h) {
   if (!kern::Get<OpenKey>(h, kern::Kind::RegKey)) return false;
   kern::FreeHandle(h);
-  H().open.erase(h);
+  KeyHandles().open.erase(h);
   return true;
 }
 
 // Records of handles the kernel dropped at its shutdown.
 void Sweep() {
-  Handles& hs = H();
+  Handles& hs = KeyHandles();
   for (auto it = hs.open.begin(); it != hs.open.end();) {
     if (kern::Get<OpenKey>(it->first, kern::Kind::RegKey) != it->second.get())
       it = hs.open.erase(it);
@@ -47,7 +47,7 @@ void Sweep() {
 }
 
 HKEY NewKeyHandle(std::shared_ptr<Key> key) {
-  Handles& hs = H();
+  Handles& hs = KeyHandles();
   if (!hs.exitHook) {
     hs.exitHook = true;
     kern::OnProcessExit(40, [](DWORD pid) {
@@ -120,14 +120,14 @@ bool PutName(const std::u16string& name, LPWSTR buf, LPDWORD chars) {
 }  // namespace
 
 void CloseAllKeys() {
-  Handles& hs = H();
+  Handles& hs = KeyHandles();
   for (auto& [h, record] : hs.open) kern::FreeHandle(h);
   hs.open.clear();
 }
 
 int OpenKeyCount() {
   int n = 0;
-  for (auto& [h, record] : H().open)
+  for (auto& [h, record] : KeyHandles().open)
     if (kern::Get<OpenKey>(h, kern::Kind::RegKey) == record.get()) ++n;
   return n;
 }

@@ -26,7 +26,7 @@ struct State {
   std::vector<ChangeHook> hooks;
 };
 
-State& S() {
+State& RegistryState() {
   static State state;
   return state;
 }
@@ -70,7 +70,7 @@ bool WriteAtomically(const std::string& path, const std::string& text, std::stri
     return false;
   }
   ::close(fd);
-  if (S().crashBeforeRename) {
+  if (RegistryState().crashBeforeRename) {
     *error = "simulated crash before renaming " + tmp;
     return false;
   }
@@ -121,7 +121,7 @@ bool ReadFile(const std::string& path, std::string* bytes, bool* missing, std::s
 // Writes out a change; a failure is reported on the debug output and the
 // change stays pending, to be written with the next one.
 void WriteOut() {
-  State& s = S();
+  State& s = RegistryState();
   if (s.file.empty()) {
     s.dirty = false;
     return;
@@ -134,7 +134,7 @@ void WriteOut() {
 }
 
 void Changed(int root, const std::u16string& path, std::u16string_view valueName) {
-  State& s = S();
+  State& s = RegistryState();
   s.dirty = true;
   if (s.batch == 0) WriteOut();
   std::vector<ChangeHook> hooks = s.hooks;  // a hook may add hooks
@@ -143,8 +143,8 @@ void Changed(int root, const std::u16string& path, std::u16string_view valueName
 }
 
 void ReplaceTree(Tree tree) {
-  S().tree.MarkAllDeleted();  // open handles see ERROR_KEY_DELETED
-  S().tree = std::move(tree);
+  RegistryState().tree.MarkAllDeleted();  // open handles see ERROR_KEY_DELETED
+  RegistryState().tree = std::move(tree);
 }
 
 bool SameData(const Value& v, DWORD type, const uint8_t* data, size_t size) {
@@ -156,11 +156,11 @@ bool SameData(const Value& v, DWORD type, const uint8_t* data, size_t size) {
 
 // ---------------------------------------------------------------- store
 
-Tree& Live() { return S().tree; }
+Tree& Live() { return RegistryState().tree; }
 
 std::shared_ptr<Key> RootKey(HKEY key) {
   int r = RootOfHandle(key);
-  return r < 0 ? nullptr : S().tree.roots[r];
+  return r < 0 ? nullptr : RegistryState().tree.roots[r];
 }
 
 LONG Open(const std::shared_ptr<Key>& base, std::u16string_view path, std::shared_ptr<Key>* out) {
@@ -244,15 +244,15 @@ LONG Remove(const std::shared_ptr<Key>& base, std::u16string_view path) {
 }
 
 LONG Flush() {
-  if (!S().dirty || S().file.empty()) return ERROR_SUCCESS;
+  if (!RegistryState().dirty || RegistryState().file.empty()) return ERROR_SUCCESS;
   WriteOut();
-  return S().dirty ? ERROR_CANTWRITE : ERROR_SUCCESS;
+  return RegistryState().dirty ? ERROR_CANTWRITE : ERROR_SUCCESS;
 }
 
 // ---------------------------------------------------------------- interface
 
 bool Load(const std::string& file, std::string* error) {
-  State& s = S();
+  State& s = RegistryState();
   // A temporary left by a write that was cut short is of no use: the file
   // itself is the old or the new registry, whole.
   ::unlink((file + ".tmp").c_str());
@@ -277,12 +277,12 @@ bool Load(const std::string& file, std::string* error) {
 bool LoadDeviceRegistry(std::string* error) { return Load(kern::Config().RegistryFile(), error); }
 
 void UseMemoryOnly() {
-  S().file.clear();
-  S().dirty = false;
+  RegistryState().file.clear();
+  RegistryState().dirty = false;
 }
 
 bool Save(std::string* error) {
-  State& s = S();
+  State& s = RegistryState();
   if (s.file.empty()) return true;
   std::string why;
   if (!WriteAtomically(s.file, WriteRegFile(s.tree), &why)) {
@@ -295,7 +295,7 @@ bool Save(std::string* error) {
 
 void Reset() {
   CloseAllKeys();
-  State& s = S();
+  State& s = RegistryState();
   ReplaceTree(Tree());
   s.file.clear();
   s.dirty = false;
@@ -304,17 +304,17 @@ void Reset() {
   s.hooks.clear();
 }
 
-const std::string& File() { return S().file; }
+const std::string& File() { return RegistryState().file; }
 
-void OnChange(ChangeHook hook) { S().hooks.push_back(std::move(hook)); }
+void OnChange(ChangeHook hook) { RegistryState().hooks.push_back(std::move(hook)); }
 
-Batch::Batch() { ++S().batch; }
+Batch::Batch() { ++RegistryState().batch; }
 
 Batch::~Batch() {
-  if (--S().batch == 0 && S().dirty) WriteOut();
+  if (--RegistryState().batch == 0 && RegistryState().dirty) WriteOut();
 }
 
-void SetCrashBeforeRenameForTest(bool crash) { S().crashBeforeRename = crash; }
+void SetCrashBeforeRenameForTest(bool crash) { RegistryState().crashBeforeRename = crash; }
 
 // ---------------------------------------------------------------- host side
 

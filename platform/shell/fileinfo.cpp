@@ -117,7 +117,7 @@ struct ImageList {
   std::vector<HICON> programSmall;
   std::vector<HICON> programLarge;
 };
-ImageList& L() {
+ImageList& SystemImageList() {
   static ImageList l;
   return l;
 }
@@ -149,7 +149,7 @@ const gdi::ResourceEntry* ProgramIconEntry(const std::u16string& path) {
 int ProgramIconIndex(const std::u16string& path) {
   const gdi::ResourceEntry* entry = ProgramIconEntry(path);
   if (!entry) return kIconProgram;
-  ImageList& l = L();
+  ImageList& l = SystemImageList();
   for (size_t i = 0; i < l.programs.size(); ++i)
     if (SameText(l.programs[i], path)) return kIconCount + static_cast<int>(i);
   HICON small = IconOfImage(*entry, SmallSize());
@@ -163,7 +163,7 @@ int ProgramIconIndex(const std::u16string& path) {
 
 void ResetIcons() {
   // The icons of an earlier boot went with the kernel's handles.
-  ImageList& l = L();
+  ImageList& l = SystemImageList();
   l.programs.clear();
   l.programSmall.clear();
   l.programLarge.clear();
@@ -174,13 +174,13 @@ void ResetIcons() {
 }
 
 HICON SystemIcon(int index, bool small) {
-  ImageList& l = L();
+  ImageList& l = SystemImageList();
   if (index >= kIconCount && index < kIconCount + static_cast<int>(l.programs.size())) {
     size_t i = static_cast<size_t>(index - kIconCount);
     return small ? l.programSmall[i] : l.programLarge[i];
   }
   if (index < 0 || index >= kIconCount) return nullptr;
-  return small ? L().small[index] : L().large[index];
+  return small ? SystemImageList().small[index] : SystemImageList().large[index];
 }
 
 int IconIndexForTarget(const std::u16string& target, int depth) {

@@ -25,22 +25,10 @@ void EnsureBoot();
 // Each family's part of a new boot.
 void ResetIcons();  // makes the system image list anew
 void ResetTray();
-void ResetClipboard();
-void ResetCursor();
-void ResetMenus();
-void ResetEdits();
-void RegisterEditClass();
 void RegisterDialogClasses();
-void RegisterMenuClass();
-void RegisterCursorClass();
 
 // Exit hooks (no public API inside, see above).
-void MenusProcessGone(DWORD pid);
-void MenusThreadGone(DWORD tid);
 void TrayProcessGone(DWORD pid);
-void ClipboardThreadGone(DWORD tid);
-void EditsProcessGone(DWORD pid);
-void CursorProcessGone(DWORD pid);
 void DialogsThreadGone(DWORD tid);
 
 // ---------------------------------------------------------------- paths

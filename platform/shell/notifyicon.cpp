@@ -30,14 +30,14 @@ struct Tray {
   std::vector<HICON> retired;  // copies to destroy at the next call (see the exit hook)
   uint64_t changes = 0;
 };
-Tray& T() {
+Tray& TrayState() {
   static Tray t;
   return t;
 }
 
 void FreeRetired() {
   std::vector<HICON> retired;
-  retired.swap(T().retired);
+  retired.swap(TrayState().retired);
   for (HICON icon : retired) DestroyIcon(icon);
 }
 
@@ -46,11 +46,11 @@ void NotifyTray() {
   HWND tray = user::FindTopLevel(u"tray");
   if (!tray) return;
   UINT msg = RegisterWindowMessageW(kTrayChangedMessage);
-  if (msg) PostMessageW(tray, msg, static_cast<WPARAM>(T().changes & 0xFFFFFFFFu), 0);
+  if (msg) PostMessageW(tray, msg, static_cast<WPARAM>(TrayState().changes & 0xFFFFFFFFu), 0);
 }
 
 void Changed() {
-  ++T().changes;
+  ++TrayState().changes;
   NotifyTray();
 }
 
@@ -98,14 +98,14 @@ std::string JsonString(const std::u16string& s) {
 
 void ResetTray() {
   // The copies of an earlier boot went with the kernel's handles.
-  T().icons.clear();
-  T().retired.clear();
-  ++T().changes;
+  TrayState().icons.clear();
+  TrayState().retired.clear();
+  ++TrayState().changes;
 }
 
 void TrayProcessGone(DWORD) {
   // The process's windows are gone by now, and their icons with them.
-  Tray& t = T();
+  Tray& t = TrayState();
   bool any = false;
   for (size_t i = 0; i < t.icons.size();) {
     if (WindowAlive(t.icons[i].window)) {
@@ -127,14 +127,14 @@ void TrayProcessGone(DWORD) {
 
 std::vector<TrayIcon> TrayIcons() {
   std::vector<TrayIcon> out;
-  for (const Entry& e : T().icons) {
+  for (const Entry& e : TrayState().icons) {
     if (!WindowAlive(e.window)) continue;
     out.push_back(TrayIcon{e.window, e.id, e.callbackMessage, e.icon, e.resourceId, e.tip});
   }
   return out;
 }
 
-uint64_t TrayChangeCount() { return T().changes; }
+uint64_t TrayChangeCount() { return TrayState().changes; }
 
 std::string DumpTrayJson() {
   std::string out = "[";
@@ -167,7 +167,7 @@ BOOL WINAPI Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
     kern::SetError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  Tray& t = T();
+  Tray& t = TrayState();
   size_t at = t.icons.size();
   for (size_t i = 0; i < t.icons.size(); ++i)
     if (t.icons[i].window == data->hWnd && t.icons[i].id == data->uID) at = i;

@@ -15,32 +15,16 @@ void InstallHooks() {
   if (installed) return;
   installed = true;
   // After the window manager (10): the windows of the process are gone.
-  kern::OnProcessExit(20, [](DWORD pid) {
-    MenusProcessGone(pid);
-    TrayProcessGone(pid);
-    EditsProcessGone(pid);
-    CursorProcessGone(pid);
-  });
-  kern::OnThreadExit([](DWORD tid) {
-    MenusThreadGone(tid);
-    DialogsThreadGone(tid);
-    ClipboardThreadGone(tid);
-  });
+  kern::OnProcessExit(20, [](DWORD pid) { TrayProcessGone(pid); });
+  kern::OnThreadExit([](DWORD tid) { DialogsThreadGone(tid); });
 }
 
 void Boot() {
   g_booting = true;
   InstallHooks();
-  ResetMenus();
   ResetTray();
-  ResetClipboard();
-  ResetCursor();
-  ResetEdits();
   ResetIcons();
-  RegisterEditClass();
-  RegisterMenuClass();
   RegisterDialogClasses();
-  RegisterCursorClass();
   g_booting = false;
 }
 

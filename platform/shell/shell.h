@@ -9,13 +9,14 @@
 
 #include <windows.h>
 
+#include "user/user.h"
+
 namespace shell {
 
-// Call at boot, after user::Init: forgets the notification icons, the
-// clipboard, the wait cursor and every menu of an earlier boot, makes the
-// system image list and registers the "EDIT" class for every process.
-// (The shell also notices a new boot by itself at its next call, but a
-// program may create an EDIT window before calling the shell.)
+// Call at boot, after user::Init: forgets the notification icons of an
+// earlier boot, makes the system image list and registers the "Dialog"
+// class for every process. (The shell also notices a new boot by itself at
+// its next call.)
 void Init();
 
 // ---------------------------------------------------------------- parsers
@@ -66,23 +67,13 @@ inline constexpr char16_t kTrayChangedMessage[] = u"ShellTrayIconsChanged";
 std::string DumpTrayJson();
 
 // ---------------------------------------------------------------- checks
-// `expect clipboard`: the CF_UNICODETEXT text ("" when there is none).
-std::u16string ClipboardText();
-// True while the wait cursor is set (the hourglass is on the screen).
-bool WaitCursorShown();
-// True while a popup menu runs on some thread.
-bool MenuRunning();
-// One item of an open menu level: its text (as given, "&&" included), its
-// MF_ flags (MF_CHECKED, MF_GRAYED, MF_POPUP, MF_SEPARATOR, ...) and its id.
-struct OpenMenuItem {
-  std::u16string text;
-  UINT flags = 0;
-  UINT_PTR id = 0;
-};
-// The items of the open level `depth` (0 the top level) of the menu that
-// runs (the most recent one), and the level's screen rectangle; empty when
-// no such level is open.
-std::vector<OpenMenuItem> OpenMenuItems(int depth, RECT* rect = nullptr);
+// The menus, the clipboard and the cursor belong to the window manager; the
+// checks keep these names too for the scripts' and tests' callers.
+using user::ClipboardText;
+using user::MenuRunning;
+using user::OpenMenuItem;
+using user::OpenMenuItems;
+using user::WaitCursorShown;
 
 // ---------------------------------------------------------------- the system image list
 // Index 0 a document, 1 a folder, 2 the generic program, 3 a text document,

@@ -12,7 +12,7 @@ struct Classes {
   std::vector<std::shared_ptr<Class>> list;
   ATOM nextAtom = 0xC000;
 };
-Classes& C() {
+Classes& WindowClasses() {
   static Classes c;
   return c;
 }
@@ -24,7 +24,7 @@ std::shared_ptr<Class> Lookup(LPCWSTR nameOrAtom, DWORD pid, bool systemToo) {
   std::u16string name = IsAtom(nameOrAtom) ? std::u16string() : std::u16string(nameOrAtom);
   ATOM atom = IsAtom(nameOrAtom) ? static_cast<ATOM>(reinterpret_cast<uintptr_t>(nameOrAtom)) : 0;
   std::shared_ptr<Class> system;
-  for (auto& c : C().list) {
+  for (auto& c : WindowClasses().list) {
     bool match = atom ? c->atom == atom : SameName(c->name, name);
     if (!match) continue;
     if (c->pid == pid) return c;
@@ -49,14 +49,14 @@ ATOM Register(const WNDCLASSW* wc, DWORD pid) {
   auto c = std::make_shared<Class>();
   c->name = wc->lpszClassName;
   c->pid = pid;
-  c->atom = C().nextAtom++;
+  c->atom = WindowClasses().nextAtom++;
   c->wc = *wc;
   if (wc->lpszMenuName && !IsAtom(wc->lpszMenuName)) {
     c->menuName = wc->lpszMenuName;
     c->wc.lpszMenuName = nullptr;  // pointed into the caller's memory; rebuilt on demand
   }
   c->wc.lpszClassName = nullptr;
-  C().list.push_back(c);
+  WindowClasses().list.push_back(c);
   return c->atom;
 }
 
@@ -66,10 +66,10 @@ std::shared_ptr<Class> FindClass(LPCWSTR nameOrAtom, DWORD pid) {
   return Lookup(nameOrAtom, pid, true);
 }
 
-void ResetClasses() { C() = Classes(); }
+void ResetClasses() { WindowClasses() = Classes(); }
 
 void DropProcessClasses(DWORD pid) {
-  auto& l = C().list;
+  auto& l = WindowClasses().list;
   for (size_t i = 0; i < l.size();) {
     if (l[i]->pid == pid && pid != 0)
       l.erase(l.begin() + static_cast<long>(i));
@@ -100,7 +100,7 @@ BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance) {
     kern::SetError(ERROR_CLASS_HAS_WINDOWS);
     return FALSE;
   }
-  auto& l = C().list;
+  auto& l = WindowClasses().list;
   for (size_t i = 0; i < l.size(); ++i)
     if (l[i] == c) {
       l.erase(l.begin() + static_cast<long>(i));

@@ -57,7 +57,7 @@ std::string HandleText(HWND h) {
 std::string DumpWindowsJson() {
   std::string out = "[";
   bool first = true;
-  for (HWND h : S().z.TopToBottom()) {
+  for (HWND h : WindowManager().z.TopToBottom()) {
     Window* w = Live(h);
     if (!w) continue;
     if (!first) out += ",";
@@ -72,8 +72,8 @@ std::string DumpWindowsJson() {
              ",\"rect\":[%ld,%ld,%ld,%ld],\"visible\":%s,\"topmost\":%s,\"foreground\":%s",
              static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right),
              static_cast<long>(r.bottom), w->Shown() ? "true" : "false",
-             S().z.BandOf(h) != Band::Normal ? "true" : "false",
-             S().foreground == h ? "true" : "false");
+             WindowManager().z.BandOf(h) != Band::Normal ? "true" : "false",
+             WindowManager().foreground == h ? "true" : "false");
     out += buf;
     out += ",\"owner\":" + (w->owner ? HandleText(w->owner) : std::string("null"));
     snprintf(buf, sizeof buf, ",\"process\":%lu,\"thread\":%lu}", static_cast<unsigned long>(w->pid),

@@ -8,7 +8,7 @@
 namespace user {
 
 HWND KeyTarget() {
-  HWND fg = S().foreground;
+  HWND fg = WindowManager().foreground;
   Window* w = Live(fg);
   if (!w) return nullptr;
   std::shared_ptr<Queue> q = QueueOf(w->tid, false);

@@ -52,17 +52,16 @@ struct Input {
   Repeat repeat;
   std::function<void(bool)> power;
   std::function<bool(BYTE, bool, bool)> system;
-  std::function<void()> home;
   HookList<bool(const KeyEventInfo&)> interceptors;
   HookList<void(HWND, int, UINT, UINT)> hotkeyListeners;
 };
-Input& I() {
+Input& InputState() {
   static Input i;
   return i;
 }
 
 bool IsDown(int vk) {
-  const auto& d = I().down;
+  const auto& d = InputState().down;
   switch (vk) {
     case VK_SHIFT: return d[VK_SHIFT] || d[VK_LSHIFT] || d[VK_RSHIFT];
     case VK_CONTROL: return d[VK_CONTROL] || d[VK_LCONTROL] || d[VK_RCONTROL];
@@ -126,7 +125,7 @@ std::vector<HotkeyHolder> HotkeysFor(BYTE vk) {
 namespace {
 
 bool FireHotkey(BYTE vk, bool down) {
-  for (const Hotkey& hk : I().hotkeys) {
+  for (const Hotkey& hk : InputState().hotkeys) {
     if (!Matches(hk, vk, down)) continue;
     UINT mods = (hk.mods & ~MOD_KEYUP) | (down ? 0 : MOD_KEYUP);
     MSG m{hk.hwnd, WM_HOTKEY, static_cast<WPARAM>(hk.id), MAKELPARAM(mods, vk), 0, {}};
@@ -136,7 +135,7 @@ bool FireHotkey(BYTE vk, bool down) {
     } else {
       PostTo(hk.tid, m);
     }
-    I().hotkeyListeners.CallAll(fired.hwnd, fired.id, mods, vk);
+    InputState().hotkeyListeners.CallAll(fired.hwnd, fired.id, mods, vk);
     return true;
   }
   return false;
@@ -155,11 +154,11 @@ void Deliver(BYTE vk, bool down, bool wasDown, bool physical, HWND target) {
   MSG m{target, down ? static_cast<UINT>(WM_KEYDOWN) : static_cast<UINT>(WM_KEYUP), vk,
         KeyLParam(vk, down, wasDown, 1), 0, {}};
   if (!PostTo(w->tid, m, Snapshot())) return;
-  if (down && physical) I().repeat = Repeat{true, vk, target, kern::NowUs() + kRepeatDelayUs};
+  if (down && physical) InputState().repeat = Repeat{true, vk, target, kern::NowUs() + kRepeatDelayUs};
 }
 
 void BringDesktopForward() {
-  Window* d = Live(S().desktop);
+  Window* d = Live(WindowManager().desktop);
   if (!d || d->dying || !IsDisplayed(d)) return;
   Batch b;
   RaiseGroup(d->hwnd);
@@ -167,14 +166,13 @@ void BringDesktopForward() {
   b.Finish();
 }
 
+// At the release of a physical Home press: the desktop window comes to the
+// front, unless the keypad is locked or a parentless `Dialog` is in front.
 void HomeRule() {
-  if (I().locked) return;
-  Window* fg = Live(S().foreground);
+  if (InputState().locked) return;
+  Window* fg = Live(WindowManager().foreground);
   if (fg && !fg->parent && !fg->owner && SameName(fg->cls->name, u"Dialog")) return;
-  if (I().home)
-    I().home();
-  else
-    BringDesktopForward();
+  BringDesktopForward();
 }
 
 char16_t CharFor(UINT vk, bool shift, bool ctrl) {
@@ -215,10 +213,10 @@ char16_t CharFor(UINT vk, bool shift, bool ctrl) {
 
 }  // namespace
 
-void ResetInput() { I() = Input(); }
+void ResetInput() { InputState() = Input(); }
 
 void InputProcessGone(DWORD pid) {
-  Input& in = I();
+  Input& in = InputState();
   if (!in.hardwareEnabled && in.hardwareOffBy == pid) {
     in.hardwareEnabled = true;
     in.hardwareOffBy = 0;
@@ -226,15 +224,15 @@ void InputProcessGone(DWORD pid) {
 }
 
 void DropWindowHotkeys(HWND h) {
-  std::erase_if(I().hotkeys, [h](const Hotkey& hk) { return hk.hwnd == h; });
+  std::erase_if(InputState().hotkeys, [h](const Hotkey& hk) { return hk.hwnd == h; });
 }
 
 void DropThreadHotkeys(DWORD tid) {
-  std::erase_if(I().hotkeys, [tid](const Hotkey& hk) { return !hk.hwnd && hk.tid == tid; });
+  std::erase_if(InputState().hotkeys, [tid](const Hotkey& hk) { return !hk.hwnd && hk.tid == tid; });
 }
 
 uint64_t RepeatDue(DWORD tid) {
-  Repeat& r = I().repeat;
+  Repeat& r = InputState().repeat;
   if (!r.active) return kern::kNever;
   Window* w = Live(r.target);
   if (!w || w->dying || !IsDown(r.vk)) {
@@ -254,7 +252,7 @@ uint64_t RepeatDue(DWORD tid) {
 
 void KeyEvent(BYTE vk, bool down, bool physical) {
   if (vk == 0 || vk == 0xFF) return;
-  Input& in = I();
+  Input& in = InputState();
   bool wasDown = in.down[vk];
   in.down[vk] = down;
   if (in.repeat.active && (down || in.repeat.vk == vk)) in.repeat.active = false;
@@ -268,21 +266,21 @@ void KeyEvent(BYTE vk, bool down, bool physical) {
   bool homeRelease = physical && vk == VK_LWIN && !down;
 
   if (in.locked) {
-    Deliver(vk, down, wasDown, physical, S().foreground);
+    Deliver(vk, down, wasDown, physical, WindowManager().foreground);
     return;
   }
   bool taken;
   if (down) {
     taken = FireHotkey(vk, true);
-    I().pressTaken[vk] = taken;
+    InputState().pressTaken[vk] = taken;
   } else {
-    taken = FireHotkey(vk, false) || I().pressTaken[vk];
-    I().pressTaken[vk] = false;
+    taken = FireHotkey(vk, false) || InputState().pressTaken[vk];
+    InputState().pressTaken[vk] = false;
   }
   if (!taken) {
     if (WinDown() && vk != VK_LWIN && vk != VK_RWIN) {
       // The Win rule: the program's key grab holds every other key back.
-    } else if (I().interceptors.AskUntilTaken(KeyEventInfo{vk, down, physical})) {
+    } else if (InputState().interceptors.AskUntilTaken(KeyEventInfo{vk, down, physical})) {
     } else {
       Deliver(vk, down, wasDown, physical, KeyTarget());
     }
@@ -290,19 +288,20 @@ void KeyEvent(BYTE vk, bool down, bool physical) {
   if (homeRelease) HomeRule();
 }
 
-void SetKeypadLocked(bool locked) { I().locked = locked; }
-bool KeypadLocked() { return I().locked; }
-void SetPowerKeyHandler(std::function<void(bool)> handler) { I().power = std::move(handler); }
-void SetSystemKeyHandler(std::function<bool(BYTE, bool, bool)> handler) { I().system = std::move(handler); }
-void SetHomeKeyHandler(std::function<void()> handler) { I().home = std::move(handler); }
+void SetKeypadLocked(bool locked) { InputState().locked = locked; }
+bool KeypadLocked() { return InputState().locked; }
+void SetPowerKeyHandler(std::function<void(bool)> handler) { InputState().power = std::move(handler); }
+void SetSystemKeyHandler(std::function<bool(BYTE, bool, bool)> handler) {
+  InputState().system = std::move(handler);
+}
 int AddKeyInterceptor(std::function<bool(const KeyEventInfo&)> interceptor) {
-  return I().interceptors.Add(std::move(interceptor));
+  return InputState().interceptors.Add(std::move(interceptor));
 }
-void RemoveKeyInterceptor(int id) { I().interceptors.Remove(id); }
+void RemoveKeyInterceptor(int id) { InputState().interceptors.Remove(id); }
 int AddHotkeyListener(std::function<void(HWND, int, UINT, UINT)> listener) {
-  return I().hotkeyListeners.Add(std::move(listener));
+  return InputState().hotkeyListeners.Add(std::move(listener));
 }
-void RemoveHotkeyListener(int id) { I().hotkeyListeners.Remove(id); }
+void RemoveHotkeyListener(int id) { InputState().hotkeyListeners.Remove(id); }
 
 }  // namespace user
 
@@ -363,26 +362,26 @@ BOOL WINAPI RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk) {
   auto sameRegistration = [&](const Hotkey& hk) {
     return hk.id == id && hk.hwnd == hwnd && (hwnd || hk.tid == tid);
   };
-  for (const Hotkey& hk : I().hotkeys) {
+  for (const Hotkey& hk : InputState().hotkeys) {
     if (sameRegistration(hk)) continue;  // re-registering replaces
     if (hk.vk == vk && Conflicts(hk.mods, mods)) {
       kern::SetError(ERROR_HOTKEY_ALREADY_REGISTERED);
       return FALSE;
     }
   }
-  std::erase_if(I().hotkeys, sameRegistration);
-  I().hotkeys.push_back(Hotkey{hwnd, tid, id, mods, vk});
+  std::erase_if(InputState().hotkeys, sameRegistration);
+  InputState().hotkeys.push_back(Hotkey{hwnd, tid, id, mods, vk});
   return TRUE;
 }
 
 BOOL WINAPI UnregisterHotKey(HWND hwnd, int id) {
   kern::Tick();
   DWORD tid = kern::CurrentThread();
-  size_t before = I().hotkeys.size();
-  std::erase_if(I().hotkeys, [&](const Hotkey& hk) {
+  size_t before = InputState().hotkeys.size();
+  std::erase_if(InputState().hotkeys, [&](const Hotkey& hk) {
     return hk.id == id && hk.hwnd == hwnd && (hwnd || hk.tid == tid);
   });
-  if (I().hotkeys.size() == before) {
+  if (InputState().hotkeys.size() == before) {
     kern::SetError(ERROR_HOTKEY_NOT_REGISTERED);
     return FALSE;
   }
@@ -394,7 +393,7 @@ BOOL WINAPI UnregisterHotKey(HWND hwnd, int id) {
 BOOL WINAPI UnregisterFunc1(UINT modifiers, UINT id) {
   kern::Tick();
   UINT vk = id & 0xFF;
-  std::erase_if(I().hotkeys, [vk](const Hotkey& hk) { return hk.vk == vk; });
+  std::erase_if(InputState().hotkeys, [vk](const Hotkey& hk) { return hk.vk == vk; });
   return TRUE;
 }
 
@@ -427,8 +426,8 @@ BOOL WINAPI PostKeybdMessage(HWND hwnd, UINT vk, KEY_STATE_FLAGS keyStateFlags, 
 
 BOOL WINAPI EnableHardwareKeyboard(BOOL enable) {
   kern::Tick();
-  I().hardwareEnabled = enable != FALSE;
-  I().hardwareOffBy = enable ? 0 : kern::CurrentProcess();
+  InputState().hardwareEnabled = enable != FALSE;
+  InputState().hardwareOffBy = enable ? 0 : kern::CurrentProcess();
   return TRUE;
 }
 

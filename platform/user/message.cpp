@@ -19,7 +19,7 @@ constexpr uint64_t kHungUs = 5'000'000;  // not pumping for 5 s counts as hung
 struct Queues {
   std::map<DWORD, std::shared_ptr<Queue>> map;
 };
-Queues& Q() {
+Queues& MessageQueues() {
   static Queues q;
   return q;
 }
@@ -28,7 +28,7 @@ struct Registered {
   std::vector<std::pair<std::u16string, UINT>> names;
   UINT next = 0xC000;
 };
-Registered& R() {
+Registered& RegisteredMessages() {
   static Registered r;
   return r;
 }
@@ -246,7 +246,7 @@ LRESULT Send(HWND h, UINT msg, WPARAM w, LPARAM l, UINT flags, bool useTimeout, 
   return r;
 }
 
-std::vector<HWND> TopLevelSnapshot() { return S().z.TopToBottom(); }
+std::vector<HWND> TopLevelSnapshot() { return WindowManager().z.TopToBottom(); }
 
 }  // namespace
 
@@ -255,7 +255,7 @@ bool InHook() { return g_inHook; }
 void SetInHook(bool inHook) { g_inHook = inHook; }
 
 std::shared_ptr<Queue> QueueOf(DWORD tid, bool create) {
-  auto& map = Q().map;
+  auto& map = MessageQueues().map;
   auto it = map.find(tid);
   if (it != map.end()) return it->second;
   if (!create || tid == 0 || !kern::ThreadAlive(tid)) return nullptr;
@@ -273,10 +273,10 @@ void WakeQueue(DWORD tid) {
   if (q && q->blocked) kern::Wake(tid);
 }
 
-void ResetQueues() { Q().map.clear(); }
-void ForgetQueue(DWORD tid) { Q().map.erase(tid); }
+void ResetQueues() { MessageQueues().map.clear(); }
+void ForgetQueue(DWORD tid) { MessageQueues().map.erase(tid); }
 void ResetMessages() {
-  R() = Registered();
+  RegisteredMessages() = Registered();
   g_inHook = false;
 }
 
@@ -332,7 +332,7 @@ void PurgeWindowMessages(HWND h, DWORD tid) {
 }
 
 void ReleaseSendsTo(HWND h) {
-  for (auto& [tid, q] : Q().map) {
+  for (auto& [tid, q] : MessageQueues().map) {
     for (auto& m : q->handling)
       if (m->hwnd == h) Finish(m, 0);
     for (auto& m : q->sent)
@@ -653,10 +653,10 @@ UINT WINAPI RegisterWindowMessageW(LPCWSTR name) {
     return 0;
   }
   std::u16string n(name);
-  for (auto& [have, id] : R().names)
+  for (auto& [have, id] : RegisteredMessages().names)
     if (SameName(have, n)) return id;
-  if (R().next > 0xFFFF) return 0;
-  UINT id = R().next++;
-  R().names.emplace_back(n, id);
+  if (RegisteredMessages().next > 0xFFFF) return 0;
+  UINT id = RegisteredMessages().next++;
+  RegisteredMessages().names.emplace_back(n, id);
   return id;
 }

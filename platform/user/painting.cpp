@@ -24,7 +24,7 @@ Region VisibleBeforeChildren(const Window* w) {
   RECT sr = ScreenRect(w);
   if (!w->parent) {
     Region reg(sr);
-    for (HWND above : S().z.TopToBottom()) {
+    for (HWND above : WindowManager().z.TopToBottom()) {
       if (above == w->hwnd) break;
       Window* a = Live(above);
       if (a && a->Shown()) reg.Subtract(a->rect);
@@ -336,7 +336,7 @@ BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   kern::Tick();
   if (!hwnd) {
-    for (HWND h : S().z.TopToBottom()) InvalidateWindow(h, nullptr, erase != FALSE);
+    for (HWND h : WindowManager().z.TopToBottom()) InvalidateWindow(h, nullptr, erase != FALSE);
     return TRUE;
   }
   if (!Live(hwnd)) {

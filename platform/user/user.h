@@ -18,7 +18,9 @@ struct WindowGeometry;
 namespace user {
 
 // Called at boot, after kern::Init. Forgets every window, class, hotkey
-// and key state of an earlier boot.
+// and key state, menu, the clipboard and the wait cursor of an earlier
+// boot, and registers the system classes "EDIT" and "#32768" (menu levels)
+// for every process.
 void Init();
 
 // ---------------------------------------------------------------- keys
@@ -36,10 +38,6 @@ void SetPowerKeyHandler(std::function<void(bool down)> handler);
 // Keys the device acts on itself (0xC6 locks the keypad): called after the
 // key state changed; returning true consumes the event.
 void SetSystemKeyHandler(std::function<bool(BYTE vk, bool down, bool physical)> handler);
-// The shell's Home rule: at the release of a physical Home press, unless
-// the keypad is locked or a parentless `Dialog` is in front. The default
-// brings the desktop window to the front.
-void SetHomeKeyHandler(std::function<void()> handler);
 
 struct KeyEventInfo {
   BYTE vk;
@@ -97,5 +95,24 @@ std::string DumpWindowsJson();
 
 // The geometry GDI asks for at each drawing call (exposed for tests).
 bool WindowGeometryFor(HWND hwnd, gdi::WindowGeometry* out);
+
+// ---------------------------------------------------------------- menus, clipboard, cursor
+// `expect clipboard`: the CF_UNICODETEXT text ("" when there is none).
+std::u16string ClipboardText();
+// True while the wait cursor is set (the hourglass is on the screen).
+bool WaitCursorShown();
+// True while a popup menu runs on some thread.
+bool MenuRunning();
+// One item of an open menu level: its text (as given, "&&" included), its
+// MF_ flags (MF_CHECKED, MF_GRAYED, MF_POPUP, MF_SEPARATOR, ...) and its id.
+struct OpenMenuItem {
+  std::u16string text;
+  UINT flags = 0;
+  UINT_PTR id = 0;
+};
+// The items of the open level `depth` (0 the top level) of the menu that
+// runs (the most recent one), and the level's screen rectangle; empty when
+// no such level is open.
+std::vector<OpenMenuItem> OpenMenuItems(int depth, RECT* rect = nullptr);
 
 }  // namespace user

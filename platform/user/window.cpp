@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "kernel/config.h"
+#include "user/families.h"
 #include "user/gdi_link.h"
 #include "user/wm.h"
 
 namespace user {
 
-State& S() {
+State& WindowManager() {
   static State s;
   return s;
 }
@@ -21,8 +22,8 @@ Window* Live(HWND h) { return kern::Get<Window>(h, kern::Kind::Window); }
 
 Window* Any(HWND h) {
   if (Window* w = Live(h)) return w;
-  auto it = S().windows.find(h);
-  return it != S().windows.end() && it->second->zombie ? it->second.get() : nullptr;
+  auto it = WindowManager().windows.find(h);
+  return it != WindowManager().windows.end() && it->second->zombie ? it->second.get() : nullptr;
 }
 
 // ---------------------------------------------------------------- names
@@ -97,7 +98,7 @@ void AppendTree(HWND h, std::vector<HWND>* out) {
 
 std::vector<HWND> AllWindowsInZOrder() {
   std::vector<HWND> out;
-  for (HWND h : S().z.TopToBottom()) AppendTree(h, &out);
+  for (HWND h : WindowManager().z.TopToBottom()) AppendTree(h, &out);
   return out;
 }
 
@@ -129,7 +130,7 @@ RECT MakeRect(int x, int y, int cx, int cy) {
 namespace {
 
 void RememberDead(const Window* w) {
-  State& s = S();
+  State& s = WindowManager();
   s.dead[w->hwnd] = {w->tid, w->pid};
   s.deadOrder.push_back(w->hwnd);
   while (s.deadOrder.size() > 4096) {
@@ -139,21 +140,21 @@ void RememberDead(const Window* w) {
 }
 
 void FreeRecord(HWND h) {
-  auto it = S().windows.find(h);
-  if (it == S().windows.end()) return;
+  auto it = WindowManager().windows.find(h);
+  if (it == WindowManager().windows.end()) return;
   Window* w = it->second.get();
   if (!w->zombie) {
     RememberDead(w);
     if (w->cls) --w->cls->windows;
     kern::FreeHandle(h);
   }
-  S().windows.erase(it);
+  WindowManager().windows.erase(it);
 }
 
 // Takes a window out of the screen and out of every table that names it.
 void Unlink(Window* w) {
   HWND h = w->hwnd;
-  State& s = S();
+  State& s = WindowManager();
   if (IsDisplayed(w)) Batch::AddVanished(ScreenRect(w));
   w->style &= ~WS_VISIBLE;
   ClearUpdate(w);
@@ -178,7 +179,7 @@ void DestroyTree(HWND h, DWORD silentTid) {
   if (!w || w->dying) return;
   w->dying = true;
   std::vector<HWND> owned;
-  for (auto& [hw, rec] : S().windows)
+  for (auto& [hw, rec] : WindowManager().windows)
     if (!rec->zombie && !rec->dying && rec->owner == h) owned.push_back(hw);
   for (HWND o : owned) DestroyTree(o, silentTid);
   for (HWND c : ChildrenSnapshot(h)) DestroyTree(c, silentTid);
@@ -216,7 +217,7 @@ void DestroyTree(HWND h, DWORD silentTid) {
     q->newInput = true;
     WakeQueue(tid);
   } else {
-    S().windows.erase(h);
+    WindowManager().windows.erase(h);
   }
 }
 
@@ -231,7 +232,7 @@ void DeliverLateDestroys(const std::shared_ptr<Queue>& q) {
     CallProc(proc, h, WM_DESTROY, 0, 0);
     if ((w = Any(h))) proc = w->proc;
     CallProc(proc, h, WM_NCDESTROY, 0, 0);
-    S().windows.erase(h);
+    WindowManager().windows.erase(h);
   }
 }
 
@@ -247,12 +248,12 @@ void DestroySilently(Pick pick, DWORD silentTid) {
     if (w && pick(w)) DestroyTree(h, silentTid ? silentTid : w->tid);
   }
   std::vector<HWND> rest;
-  for (auto& [h, w] : S().windows)
+  for (auto& [h, w] : WindowManager().windows)
     if (pick(w.get())) rest.push_back(h);
   for (HWND h : rest) {
     Window* w = Live(h);
     if (!w) {
-      S().windows.erase(h);  // a zombie whose messages can no longer be delivered
+      WindowManager().windows.erase(h);  // a zombie whose messages can no longer be delivered
     } else if (!w->dying) {
       DestroyTree(h, silentTid ? silentTid : w->tid);
     } else {
@@ -294,7 +295,7 @@ void ProcessGone(DWORD pid) {
 }  // namespace
 
 void Init() {
-  State& s = S();
+  State& s = WindowManager();
   s.windows.clear();
   s.z.Clear();
   s.foreground = nullptr;
@@ -313,14 +314,32 @@ void Init() {
   static bool hooksInstalled = false;
   if (!hooksInstalled) {
     hooksInstalled = true;
-    kern::OnThreadExit([](DWORD tid) { ThreadGone(tid); });
+    kern::OnThreadExit([](DWORD tid) {
+      ThreadGone(tid);
+      MenusThreadGone(tid);
+      ClipboardThreadGone(tid);
+    });
     kern::OnProcessExit(10, [](DWORD pid) { ProcessGone(pid); });
+    // After the windows of the process are gone.
+    kern::OnProcessExit(20, [](DWORD pid) {
+      MenusProcessGone(pid);
+      EditsProcessGone(pid);
+      CursorProcessGone(pid);
+    });
   }
+  // The families built on the windows: after the classes were forgotten.
+  ResetMenus();
+  ResetEdits();
+  ResetClipboard();
+  ResetCursor();
+  RegisterEditClass();
+  RegisterMenuClass();
+  RegisterCursorClass();
 }
 
 // ---------------------------------------------------------------- checks
 HWND FindTopLevel(const std::u16string& cls, std::optional<std::u16string> title) {
-  for (HWND h : S().z.TopToBottom()) {
+  for (HWND h : WindowManager().z.TopToBottom()) {
     Window* w = Live(h);
     if (!w || w->dying) continue;
     if (!SameName(w->cls->name, cls)) continue;
@@ -353,16 +372,16 @@ void AbortCreation(HWND h) {
     if (w->parent) {
       if (Window* p = Live(w->parent)) std::erase(p->children, h);
     } else {
-      S().z.Remove(h);
+      WindowManager().z.Remove(h);
     }
     b.Finish();
   }
   if ((w = Live(h))) CallProc(w->proc, h, WM_NCDESTROY, 0, 0);
-  auto it = S().windows.find(h);
-  if (it != S().windows.end() && !it->second->zombie) {
+  auto it = WindowManager().windows.find(h);
+  if (it != WindowManager().windows.end() && !it->second->zombie) {
     if (it->second->cls) --it->second->cls->windows;
     kern::FreeHandle(h);
-    S().windows.erase(it);
+    WindowManager().windows.erase(it);
   }
 }
 
@@ -397,7 +416,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     }
     if (child)
       parentH = parent;
-    else if (parent != S().desktop)
+    else if (parent != WindowManager().desktop)
       ownerH = Root(parent);
   } else if (child) {
     kern::SetError(1406);  // ERROR_TLW_WITH_WSCHILD
@@ -448,16 +467,16 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
   }
   w->hwnd = h;
   ++cls->windows;
-  S().windows[h] = std::move(rec);
+  WindowManager().windows[h] = std::move(rec);
   MyQueue();
   if (parentH) {
     Window* p = Live(parentH);
     p->children.insert(p->children.begin(), h);
   } else {
     Band band = Band::Normal;
-    if ((exStyle & WS_EX_TOPMOST) || (ownerH && S().z.BandOf(ownerH) == Band::Topmost))
+    if ((exStyle & WS_EX_TOPMOST) || (ownerH && WindowManager().z.BandOf(ownerH) == Band::Topmost))
       band = Band::Topmost;
-    S().z.InsertTop(h, band);
+    WindowManager().z.InsertTop(h, band);
   }
 
   CREATESTRUCTW cs{};
@@ -545,7 +564,7 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
   Window* w = Checked(child);
   if (!w || w->dying) return nullptr;
   Window* np = nullptr;
-  if (newParent && newParent != S().desktop) {
+  if (newParent && newParent != WindowManager().desktop) {
     np = Checked(newParent);
     if (!np || IsSelfOrDescendant(newParent, child)) return nullptr;
   }
@@ -554,17 +573,17 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
   if (w->parent) {
     if (Window* p = Live(w->parent)) std::erase(p->children, child);
   } else {
-    S().z.Remove(child);
+    WindowManager().z.Remove(child);
   }
   if (np) {
-    if (S().foreground == child) ForegroundFallback(child);
+    if (WindowManager().foreground == child) ForegroundFallback(child);
     ForgetWindowActivation(child);
     w->parent = newParent;
     w->owner = nullptr;
     np->children.insert(np->children.begin(), child);
   } else {
     w->parent = nullptr;
-    S().z.InsertTop(child, (w->exStyle & WS_EX_TOPMOST) ? Band::Topmost : Band::Normal);
+    WindowManager().z.InsertTop(child, (w->exStyle & WS_EX_TOPMOST) ? Band::Topmost : Band::Normal);
   }
   b.Finish();
   return old;
@@ -581,7 +600,7 @@ HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
     Window* p = Live(w->parent);
     if (p) siblings = p->children;
   } else {
-    siblings = S().z.TopToBottom();
+    siblings = WindowManager().z.TopToBottom();
   }
   if (siblings.empty()) return nullptr;
   switch (cmd) {
@@ -606,7 +625,7 @@ HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
 BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
   kern::Tick();
   if (!proc) return FALSE;
-  std::vector<HWND> snapshot = S().z.TopToBottom();  // windows destroyed meanwhile are still named
+  std::vector<HWND> snapshot = WindowManager().z.TopToBottom();  // windows destroyed meanwhile are still named
   for (HWND h : snapshot)
     if (!proc(h, lParam)) break;
   return TRUE;
@@ -637,7 +656,7 @@ BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
 HWND WINAPI FindWindowW(LPCWSTR className, LPCWSTR windowName) {
   kern::Tick();
   bool byAtom = className && IS_INTRESOURCE(className);
-  for (HWND h : S().z.TopToBottom()) {
+  for (HWND h : WindowManager().z.TopToBottom()) {
     Window* w = Live(h);
     if (!w || w->dying) continue;
     if (className) {
@@ -726,7 +745,7 @@ bool WriteLong(Window* w, int index, size_t size, LONG_PTR value, LONG_PTR* old)
       w->style = style;
       if (hiding) {
         ClearUpdate(w);
-        if (S().foreground == w->hwnd) ForegroundFallback(w->hwnd);
+        if (WindowManager().foreground == w->hwnd) ForegroundFallback(w->hwnd);
       }
       b.Finish();
       return true;
@@ -798,8 +817,8 @@ DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
     tid = w->tid;
     pid = w->pid;
   } else {
-    auto it = S().dead.find(hwnd);
-    if (it == S().dead.end()) {
+    auto it = WindowManager().dead.find(hwnd);
+    if (it == WindowManager().dead.end()) {
       kern::SetError(ERROR_INVALID_WINDOW_HANDLE);
       if (processId) *processId = 0;
       return 0;
@@ -813,7 +832,7 @@ DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
 
 HWND WINAPI GetDesktopWindow(void) {
   kern::Tick();
-  return Live(S().desktop) ? S().desktop : nullptr;
+  return Live(WindowManager().desktop) ? WindowManager().desktop : nullptr;
 }
 
 HWND WINAPI WindowFromPoint(POINT pt) {
@@ -821,7 +840,7 @@ HWND WINAPI WindowFromPoint(POINT pt) {
   auto contains = [](const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
   };
-  for (HWND h : S().z.TopToBottom()) {
+  for (HWND h : WindowManager().z.TopToBottom()) {
     Window* w = Live(h);
     if (!w || !w->Shown() || !contains(w->rect, pt)) continue;
     HWND found = h;

@@ -54,7 +54,7 @@ void SetShown(Window* w, bool show) {
       below.insert(below.end(), cw->children.begin(), cw->children.end());
     }
   }
-  if (S().foreground == w->hwnd) ForegroundFallback(w->hwnd);
+  if (WindowManager().foreground == w->hwnd) ForegroundFallback(w->hwnd);
 }
 
 bool IsSpecialAfter(HWND after) {
@@ -72,7 +72,7 @@ void MarkTopmost(HWND h, bool topmost) {
 
 // Moves a window (with what it owns, unless told not to) to the top of a band.
 void RaiseInBand(HWND h, Band band, bool withOwned) {
-  ZOrder& z = S().z;
+  ZOrder& z = WindowManager().z;
   Band from = z.BandOf(h);
   std::vector<HWND> group;
   if (withOwned) {
@@ -106,7 +106,7 @@ void Restack(Window* w, HWND after, bool withOwned) {
     }
     return;
   }
-  ZOrder& z = S().z;
+  ZOrder& z = WindowManager().z;
   Band band = z.BandOf(h);
   if (after == HWND_TOP) {
     RaiseInBand(h, band, withOwned);
@@ -167,7 +167,7 @@ void BringToFront(HWND h) {
 bool Activatable(const Window* w) {
   if (!w || w->parent || w->dying || w->zombie) return false;
   if (w->exStyle & WS_EX_NOACTIVATE) return false;
-  if (S().z.BandOf(w->hwnd) == Band::Menu) return false;
+  if (WindowManager().z.BandOf(w->hwnd) == Band::Menu) return false;
   // The shell's bars never take the foreground.
   if (SameName(w->cls->name, u"tray") || w->title == u"Tray") return false;
   if (SameName(w->cls->name, u"MS_SOFTKEY_CE_1.0")) return false;
@@ -181,11 +181,11 @@ void RaiseGroup(HWND h) {
     Restack(w, HWND_TOP, false);
     return;
   }
-  RaiseInBand(h, S().z.BandOf(h), true);
+  RaiseInBand(h, WindowManager().z.BandOf(h), true);
 }
 
 void Activate(HWND h) {
-  State& s = S();
+  State& s = WindowManager();
   HWND old = s.foreground;
   if (old == h) return;
   s.foreground = h;
@@ -209,7 +209,7 @@ void Activate(HWND h) {
 }
 
 void ForegroundFallback(HWND leaving) {
-  State& s = S();
+  State& s = WindowManager();
   if (s.foreground != leaving) return;
   auto usable = [leaving](HWND c) {
     Window* cw = Live(c);
@@ -228,8 +228,8 @@ void ForegroundFallback(HWND leaving) {
 }
 
 void ForgetWindowActivation(HWND h) {
-  std::erase(S().history, h);
-  for (auto& [hw, w] : S().windows)
+  std::erase(WindowManager().history, h);
+  for (auto& [hw, w] : WindowManager().windows)
     if (w->lastFocus == h) w->lastFocus = nullptr;
 }
 
@@ -244,11 +244,11 @@ void RemoveForegroundObserver(int id) { Observers().Remove(id); }
 void SetDesktopWindow(HWND hwnd) {
   Window* w = Live(hwnd);
   if (!w || w->parent) return;
-  S().desktop = hwnd;
+  WindowManager().desktop = hwnd;
   Batch b;
-  S().z.InsertBottom(hwnd, Band::Normal);  // at the bottom only at boot
+  WindowManager().z.InsertBottom(hwnd, Band::Normal);  // at the bottom only at boot
   MarkTopmost(hwnd, false);
-  Window* fg = Live(S().foreground);
+  Window* fg = Live(WindowManager().foreground);
   if ((!fg || !IsDisplayed(fg)) && IsDisplayed(w)) Activate(hwnd);
   b.Finish();
 }
@@ -257,9 +257,9 @@ void SetWindowBand(HWND hwnd, Band band) {
   Window* w = Live(hwnd);
   if (!w || w->parent) return;
   Batch b;
-  S().z.InsertTop(hwnd, band);
+  WindowManager().z.InsertTop(hwnd, band);
   if (band != Band::Menu) MarkTopmost(hwnd, band == Band::Topmost);
-  if (band == Band::Menu && S().foreground == hwnd) ForegroundFallback(hwnd);
+  if (band == Band::Menu && WindowManager().foreground == hwnd) ForegroundFallback(hwnd);
   b.Finish();
 }
 
@@ -375,7 +375,7 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd) {
   }
   HWND root = Root(hwnd);
   Window* w = Live(root);
-  if (!w || w->dying || !IsDisplayed(w) || S().z.BandOf(root) == Band::Menu) return FALSE;
+  if (!w || w->dying || !IsDisplayed(w) || WindowManager().z.BandOf(root) == Band::Menu) return FALSE;
   Batch b;
   BringToFront(root);
   b.Finish();
@@ -384,7 +384,7 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd) {
 
 HWND WINAPI GetForegroundWindow(void) {
   kern::Tick();
-  return Live(S().foreground) ? S().foreground : nullptr;
+  return Live(WindowManager().foreground) ? WindowManager().foreground : nullptr;
 }
 
 HWND WINAPI GetActiveWindow(void) {
@@ -410,7 +410,7 @@ HWND WINAPI SetActiveWindow(HWND hwnd) {
   }
   std::shared_ptr<Queue> q = MyQueue();
   HWND prev = Live(q->active) ? q->active : nullptr;
-  Window* fg = Live(S().foreground);
+  Window* fg = Live(WindowManager().foreground);
   Batch b;
   if ((!fg || fg->tid == w->tid) && IsDisplayed(w))
     BringToFront(root);

@@ -82,7 +82,7 @@ struct State {
   std::map<HWND, std::pair<DWORD, DWORD>> dead;    // thread and process of destroyed windows
   std::deque<HWND> deadOrder;
 };
-State& S();
+State& WindowManager();
 
 // Position and size in 64 bits, clamped far from overflow.
 RECT MakeRect(int x, int y, int cx, int cy);

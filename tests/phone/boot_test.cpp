@@ -1,6 +1,7 @@
 // The phone as a whole, driven through the harness on the virtual clock:
 // boot, the shell's programs, the start-up folder, reboot and the device
 // folder.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -15,6 +16,8 @@
 #include "device/device.h"
 #include "kernel/kernel.h"
 #include "user/user.h"
+
+using ::testing::HasSubstr;
 
 namespace h = phone::harness;
 
@@ -296,7 +299,7 @@ TEST_F(Phone, WithoutTheModuleThePhoneStillBoots) {
   testing::internal::CaptureStderr();
   Boot(options);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("/nonexistent/halyard.so"), std::string::npos) << err;
+  EXPECT_THAT(err, HasSubstr("/nonexistent/halyard.so")) << err;
   EXPECT_CHECK(h::ExpectWindow(u"tray", u"Tray", h::WindowState::Visible));
   EXPECT_CHECK(h::ExpectProcess(u"halyard.exe", false));
 }
@@ -313,7 +316,7 @@ TEST_F(Phone, AMalformedRegistryStopsTheBootAndIsKept) {
   h::BootOptions options;
   options.deviceDir = dir;
   EXPECT_FALSE(h::Boot(options, &error));
-  EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+  EXPECT_THAT(error, HasSubstr("line 3")) << error;
   EXPECT_FALSE(h::Booted());
   std::ifstream in(dir + "/registry.reg");
   std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

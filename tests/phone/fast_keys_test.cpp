@@ -10,20 +10,21 @@
 #include "phone/harness.h"
 #include "phone/input.h"
 #include "phone/keys.h"
+#include "phone/programs/handover.h"
 #include "phone/programs/look.h"
 #include "test_programs.h"
 
 namespace h = phone::harness;
-namespace look = phone::programs::look;
+namespace handover = phone::programs::handover;
 
 namespace {
 
 // The phone application, reduced to what the dialer hands it: the number
 // becomes its title ("call 1234").
 LRESULT CALLBACK CallTakerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == look::HandOverMessage()) {
+  if (msg == handover::Message()) {
     WCHAR number[64] = {}, title[80];
-    look::TakeHandOver(u"MSCProg", wParam, number, 64);
+    handover::Take(u"MSCProg", wParam, number, 64);
     wsprintfW(title, u"call %s", number);
     SetWindowTextW(hwnd, title);
     return 0;

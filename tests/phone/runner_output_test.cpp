@@ -1,6 +1,7 @@
 // What scripts tell a tester: pictures found and written beside the script,
 // the pictures a failing screen check leaves, trace lines, and the causes
 // of file and registry commands that fail.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include "phone/harness.h"
 #include "phone/input.h"
 #include "phone/script/runner.h"
+
+using ::testing::HasSubstr;
 
 namespace h = phone::harness;
 namespace s = phone::script;
@@ -82,7 +85,7 @@ TEST_F(RunnerOutput, RelativePicturesAreBesideTheScript) {
   EXPECT_TRUE(Exists(dir_ + "/shot.png"));
   EXPECT_FALSE(Exists(dir_ + "/elsewhere/shot.png"));
   // The check names the whole path of what it read.
-  EXPECT_NE(o.text.find("ok: screen \"" + dir_ + "/shot.png\""), std::string::npos) << o.text;
+  EXPECT_THAT(o.text, HasSubstr("ok: screen \"" + dir_ + "/shot.png\"")) << o.text;
   // A script run from its own folder by a relative name finds the same.
   ASSERT_EQ(::chdir(dir_.c_str()), 0);
   o = RunIn(".", "expect screen \"shot.png\"\n");
@@ -105,10 +108,10 @@ TEST_F(RunnerOutput, AFailingScreenCheckLeavesTheActualPictureAndTheDifference) 
   Output o = RunIn(dir_, "expect screen \"home.png\"\n");
   EXPECT_EQ(o.result.failed, 1) << o.text;
   std::string actual = dir_ + "/home.actual.png", diff = dir_ + "/home.diff.png";
-  EXPECT_NE(o.text.find("FAIL line 1: expected screen \"" + dir_ + "/home.png\", got 1 pixels differ; first at (20, 10)"),
-            std::string::npos)
+  EXPECT_THAT(o.text, HasSubstr("FAIL line 1: expected screen \"" + dir_ +
+                                "/home.png\", got 1 pixels differ; first at (20, 10)"))
       << o.text;
-  EXPECT_NE(o.text.find("actual: " + actual + ", difference: " + diff), std::string::npos) << o.text;
+  EXPECT_THAT(o.text, HasSubstr("actual: " + actual + ", difference: " + diff)) << o.text;
 
   int aw = 0, ah = 0, dw = 0, dh = 0;
   std::vector<uint32_t> got, difference;
@@ -132,8 +135,10 @@ TEST_F(RunnerOutput, TheScreenshotKeyIsRecordedAsAScreenshot) {
   h::Wait(50);
   phone::input::Screenshot();
   std::string recorded = h::RecordedScript();
-  EXPECT_NE(recorded.find("wait 100\nscreenshot \"screenshot-1.png\"\nwait 50\nscreenshot \"screenshot-2.png\"\n"),
-            std::string::npos)
+  EXPECT_THAT(
+      recorded,
+      HasSubstr(
+          "wait 100\nscreenshot \"screenshot-1.png\"\nwait 50\nscreenshot \"screenshot-2.png\"\n"))
       << recorded;
   // In the current folder, the first numbers not taken.
   EXPECT_TRUE(Exists(dir_ + "/elsewhere/screenshot-1.png"));
@@ -150,10 +155,12 @@ TEST_F(RunnerOutput, ExpectDebugLooksAtTheLinesSinceTheLastOne) {
                    "expect debug \"Ready\"\n"    // a later line still counts
                    "expect debug \"Ready\"\n");  // nothing new since
   EXPECT_EQ(o.result.passed, 2) << o.text;
-  EXPECT_NE(o.text.find("ok: debug \"Param:\"\nFAIL line 2: expected debug \"Param:\", got 1 other line, the last "
-                        "\"Ready...\"\nok: debug \"Ready\"\n"
-                        "FAIL line 4: expected debug \"Ready\", got no trace line since the last check\n"),
-            std::string::npos)
+  EXPECT_THAT(
+      o.text,
+      HasSubstr("ok: debug \"Param:\"\nFAIL line 2: expected debug \"Param:\", got 1 other line, "
+                "the last "
+                "\"Ready...\"\nok: debug \"Ready\"\n"
+                "FAIL line 4: expected debug \"Ready\", got no trace line since the last check\n"))
       << o.text;
 }
 
@@ -178,7 +185,7 @@ TEST_F(RunnerOutput, FailedFileAndRegistryCommandsNameTheCause) {
       "FAIL line 7: expected reg delete HKCU\\Software\\Nothing\\xxxxxxxxxxxxxxxxxx..."
       "xxxxxxxxxxxxxxxxx to succeed, got file not found (2)\n",
   };
-  for (const char* line : expected) EXPECT_NE(o.text.find(line), std::string::npos) << line << "\n" << o.text;
+  for (const char* line : expected) EXPECT_THAT(o.text, HasSubstr(line)) << line << "\n" << o.text;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Scripts run on the booted phone: their output, their result, and
 // recordings that replay.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +13,8 @@
 #include "phone/phone.h"
 #include "phone/script/runner.h"
 #include "test_programs.h"
+
+using ::testing::HasSubstr;
 
 namespace h = phone::harness;
 namespace s = phone::script;
@@ -77,7 +80,7 @@ TEST_F(Runner, FindsTheTrayAndReadsAndWritesTheRegistry) {
   EXPECT_EQ(o.result.failed, 0) << o.text;
   EXPECT_EQ(s::ExitCode(o.result), 0);
   EXPECT_EQ(LastLine(o.text), "5 passed, 0 failed");
-  EXPECT_NE(o.text.find("ok: window class=tray title=\"Tray\" visible\n"), std::string::npos) << o.text;
+  EXPECT_THAT(o.text, HasSubstr("ok: window class=tray title=\"Tray\" visible\n")) << o.text;
   // The changes reach the device's registry file.
   EXPECT_TRUE(h::ExpectRegString(HKEY_CURRENT_USER, u"Software\\Test", u"Name", u"a \"b\"").ok);
 }
@@ -91,12 +94,13 @@ TEST_F(Runner, AFailedCheckSaysWhatItGotAndTheScriptGoesOn) {
   EXPECT_EQ(o.result.passed, 1) << o.text;
   EXPECT_EQ(o.result.failed, 2) << o.text;
   EXPECT_EQ(s::ExitCode(o.result), 1);
-  EXPECT_NE(o.text.find("FAIL line 1: expected window class=NoSuchWindow visible, got absent\n"),
-            std::string::npos)
+  EXPECT_THAT(o.text,
+              HasSubstr("FAIL line 1: expected window class=NoSuchWindow visible, got absent\n"))
       << o.text;
-  EXPECT_NE(o.text.find("FAIL line 3: expected reg HKCU\\ControlPanel\\Backlight ACTimeout dword 61, "
-                        "got dword 60 (0x3c)"),
-            std::string::npos)
+  EXPECT_THAT(
+      o.text,
+      HasSubstr("FAIL line 3: expected reg HKCU\\ControlPanel\\Backlight ACTimeout dword 61, "
+                "got dword 60 (0x3c)"))
       << o.text;
   EXPECT_EQ(LastLine(o.text), "1 passed, 2 failed");
 }
@@ -110,15 +114,20 @@ TEST_F(Runner, CommandsThatCannotBeCarriedOutCountAsFailed) {
       "wait-until window class=NeverThere visible timeout 300\n");
   EXPECT_EQ(o.result.passed, 0) << o.text;
   EXPECT_EQ(o.result.failed, 5) << o.text;
-  EXPECT_NE(o.text.find("FAIL line 1: expected launch \"\\Windows\\nothing.exe\" to start, got error 2"),
-            std::string::npos)
+  EXPECT_THAT(
+      o.text,
+      HasSubstr("FAIL line 1: expected launch \"\\Windows\\nothing.exe\" to start, got error 2"))
       << o.text;
-  EXPECT_NE(o.text.find("FAIL line 3: expected text class=Notes \"x\", got no window of that class"), std::string::npos)
+  EXPECT_THAT(
+      o.text,
+      HasSubstr("FAIL line 3: expected text class=Notes \"x\", got no window of that class"))
       << o.text;
-  EXPECT_NE(o.text.find("FAIL line 4: expected file attrib \"\\Nothing\" 0x2 to succeed"), std::string::npos)
+  EXPECT_THAT(o.text, HasSubstr("FAIL line 4: expected file attrib \"\\Nothing\" 0x2 to succeed"))
       << o.text;
-  EXPECT_NE(o.text.find("FAIL line 5: expected window class=NeverThere visible, got absent (waited 300 ms)"),
-            std::string::npos)
+  EXPECT_THAT(
+      o.text,
+      HasSubstr(
+          "FAIL line 5: expected window class=NeverThere visible, got absent (waited 300 ms)"))
       << o.text;
 }
 
@@ -157,9 +166,9 @@ TEST_F(Runner, ClockSetsThePhonesWallClock) {
 TEST_F(Runner, DumpsAreJsonOnTheOutput) {
   Output o = RunText("dump processes\ndump windows\ndump reg\n");
   EXPECT_EQ(o.result.failed, 0) << o.text;
-  EXPECT_NE(o.text.find("\"path\": \"\\\\Windows\\\\home.exe\""), std::string::npos) << o.text;
-  EXPECT_NE(o.text.find("MSCProg"), std::string::npos) << o.text;
-  EXPECT_NE(o.text.find("BatteryTimeout"), std::string::npos) << o.text;
+  EXPECT_THAT(o.text, HasSubstr("\"path\": \"\\\\Windows\\\\home.exe\"")) << o.text;
+  EXPECT_THAT(o.text, HasSubstr("MSCProg")) << o.text;
+  EXPECT_THAT(o.text, HasSubstr("BatteryTimeout")) << o.text;
 }
 
 TEST_F(Runner, ARecordingReplaysTheSameInputsAtTheSamePhoneTimes) {
@@ -172,9 +181,9 @@ TEST_F(Runner, ARecordingReplaysTheSameInputsAtTheSamePhoneTimes) {
   h::Press('5');
   h::Type(u"hi \"there\"");
   std::string recorded = h::RecordedScript();
-  EXPECT_NE(recorded.find("down HOME\nwait 80\nup HOME\nwait 40\ninject 0xc1 down\ninject 0xc1 up\n"
-                          "down 5\nwait 60\nup 5\ntype \"hi \\\"there\\\"\"\n"),
-            std::string::npos)
+  EXPECT_THAT(recorded,
+              HasSubstr("down HOME\nwait 80\nup HOME\nwait 40\ninject 0xc1 down\ninject 0xc1 up\n"
+                        "down 5\nwait 60\nup 5\ntype \"hi \\\"there\\\"\"\n"))
       << recorded;
   s::Script script;
   s::ParseError error;
@@ -206,11 +215,10 @@ TEST_F(Runner, TheShellsChecks) {
       "dump tray\n");
   EXPECT_EQ(o.result.passed, 3) << o.text;
   EXPECT_EQ(o.result.failed, 2) << o.text;
-  EXPECT_NE(o.text.find("FAIL line 4: expected text class=Editor \"type\", got \"typed\""),
-            std::string::npos)
+  EXPECT_THAT(o.text, HasSubstr("FAIL line 4: expected text class=Editor \"type\", got \"typed\""))
       << o.text;
-  EXPECT_NE(o.text.find("FAIL line 7: expected tray-icon 101, got none"), std::string::npos) << o.text;
-  EXPECT_NE(o.text.find("\n[]\n"), std::string::npos) << o.text;
+  EXPECT_THAT(o.text, HasSubstr("FAIL line 7: expected tray-icon 101, got none")) << o.text;
+  EXPECT_THAT(o.text, HasSubstr("\n[]\n")) << o.text;
 }
 
 TEST_F(Runner, InjectedKeysTakeTheKeyPath) {
@@ -238,7 +246,8 @@ TEST_F(Runner, TheDevicesState) {
       "expect screen \"" + png + "\"\n");
   EXPECT_EQ(o.result.passed, 4) << o.text;
   EXPECT_EQ(o.result.failed, 1) << o.text;
-  EXPECT_NE(o.text.find("FAIL line 8: expected pixel 0 400 0x000000, got a point off the screen"), std::string::npos)
+  EXPECT_THAT(o.text,
+              HasSubstr("FAIL line 8: expected pixel 0 400 0x000000, got a point off the screen"))
       << o.text;
   EXPECT_EQ(GetSysColor(5), 0x00FF00u);
   FILE* f = std::fopen(png.c_str(), "rb");
@@ -274,7 +283,7 @@ TEST_F(Runner, ARecordedSessionReplaysToTheSameState) {
   EXPECT_EQ(o.result.failed, 0) << o.text << recorded;
   EXPECT_EQ(WithoutIds(h::DumpWindows()), WithoutIds(windows)) << recorded;
   EXPECT_EQ(WithoutIds(h::DumpProcesses()), WithoutIds(processes));
-  EXPECT_NE(WithoutIds(windows).find("\"hwnd\":#"), std::string::npos) << WithoutIds(windows);
+  EXPECT_THAT(WithoutIds(windows), HasSubstr("\"hwnd\":#")) << WithoutIds(windows);
   EXPECT_EQ(h::DumpReg(), reg);
   // Inputs on whole milliseconds replay at the very same phone times.
   EXPECT_EQ(kern::NowUs() / 1000, now / 1000);

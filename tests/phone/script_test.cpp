@@ -1,10 +1,13 @@
 // The script language's parser, and the fuzz target's entry on nasty input.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "phone/script/script.h"
+
+using ::testing::HasSubstr;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -193,7 +196,7 @@ TEST(ScriptParser, ErrorsNameTheLineAndTheReason) {
     int line = 0;
     std::string reason = ErrorOf(c.text, &line);
     EXPECT_EQ(line, c.line) << c.text;
-    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << " -> " << reason;
+    EXPECT_THAT(reason, HasSubstr(c.reason)) << c.text << " -> " << reason;
   }
 }
 
@@ -305,7 +308,7 @@ TEST(ScriptParser, ExpectDebugTakesTheTextOfATraceLine) {
   ASSERT_TRUE(c.check);
   EXPECT_EQ(c.check->op, s::Op::ExpectDebug);
   EXPECT_EQ(c.check->text, u"Ready...");
-  EXPECT_NE(ErrorOf("expect debug").find("the text of a trace line"), std::string::npos);
+  EXPECT_THAT(ErrorOf("expect debug"), HasSubstr("the text of a trace line"));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class NotesTest : public ProgramsTest {
     EXPECT_EQ(ForegroundClass(), "Notes");
     return pid;
   }
-  std::string Clipboard() { return Utf8(shell::ClipboardText()); }
+  std::string Clipboard() { return Utf8(user::ClipboardText()); }
   std::string Text() { return Utf8(EditTextOf(u"Notes")); }
 };
 

@@ -22,6 +22,7 @@
 #include "kernel/config.h"
 #include "kernel/kernel.h"
 #include "phone/programs/builtin.h"
+#include "phone/programs/handover.h"
 #include "phone/programs/look.h"
 #include "registry/registry.h"
 #include "shell/shell.h"
@@ -69,10 +70,10 @@ constexpr UINT kIncoming = WM_APP + 1;
 constexpr UINT kHangUp = WM_APP + 2;
 
 inline LRESULT CALLBACK PhoneProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  namespace look = phone::programs::look;
-  if (m == look::HandOverMessage()) {
+  namespace handover = phone::programs::handover;
+  if (m == handover::Message()) {
     WCHAR number[64], title[80];
-    look::TakeHandOver(u"MSCProg", w, number, 64);
+    handover::Take(u"MSCProg", w, number, 64);
     wsprintfW(title, u"call %s", number);
     SetWindowTextW(h, title);
     ShowWindow(h, SW_SHOW);

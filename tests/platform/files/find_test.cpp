@@ -1,6 +1,10 @@
 // Listings and attributes.
 #include "files_fixture.h"
 
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
 namespace files_test {
 namespace {
 
@@ -192,7 +196,7 @@ TEST_F(Attributes, AMalformedFileKeepsItsGoodLinesAndACopy) {
   files::Mount();
   EXPECT_EQ(GetFileAttributesW(u"\\a.txt"), 0x02u);
   EXPECT_EQ(GetFileAttributesW(u"\\b.txt"), 0x20u);
-  EXPECT_NE(HostRead(Outside("device/attributes.db.bad")).find("damaged"), std::string::npos);
+  EXPECT_THAT(HostRead(Outside("device/attributes.db.bad")), HasSubstr("damaged"));
   // The good lines are written back at once, so they survive another start.
   Restart();
   EXPECT_EQ(GetFileAttributesW(u"\\a.txt"), 0x02u);

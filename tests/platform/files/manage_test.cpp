@@ -1,9 +1,14 @@
 // Making, removing, copying and moving, and what each refuses.
 #include "files_fixture.h"
 
+#include <gmock/gmock.h>
+
 #include <functional>
 
 #include "files/volume.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace files_test {
 namespace {
@@ -136,8 +141,7 @@ class InterruptedCopy : public Manage {
   void ExpectOnlyWholeFiles(const std::string& folder, const Names& names) {
     EXPECT_EQ(List(u"\\Docs\\*"), names);
     for (auto& e : std::filesystem::directory_iterator(Host(folder)))
-      EXPECT_EQ(e.path().filename().string().find(".halyard-copy"), std::string::npos)
-          << e.path();
+      EXPECT_THAT(e.path().filename().string(), Not(HasSubstr(".halyard-copy"))) << e.path();
     EXPECT_EQ(HostRead(Host("Docs/big.bin")), big_);
   }
   std::string big_;

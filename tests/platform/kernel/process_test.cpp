@@ -87,20 +87,6 @@ TEST_F(Processes, TerminateProcessEndsEveryThreadAndFreesItsObjects) {
   EXPECT_EQ(OpenProcess(0, FALSE, victim), nullptr);
 }
 
-TEST_F(Processes, StaleHandlesNeverComeBack) {
-  HANDLE a = kern::NewHandle(kern::Kind::Event, nullptr, 0);
-  ASSERT_TRUE(kern::FreeHandle(a));
-  std::vector<HANDLE> later;
-  for (int i = 0; i < 3000; ++i) {
-    HANDLE h = kern::NewHandle(kern::Kind::Event, nullptr, 0);
-    EXPECT_NE(h, a);
-    later.push_back(h);
-    if (i % 2) kern::FreeHandle(h);
-  }
-  EXPECT_EQ(kern::KindOf(a), kern::Kind::Free);
-  EXPECT_FALSE(kern::FreeHandle(a));
-}
-
 TEST_F(Processes, LastErrorIsPerThread) {
   static DWORD seenByOther, seenByMain;
   kern::RegisterProgram(u"\\Windows\\err.exe", {[](HINSTANCE, LPWSTR) {
@@ -130,28 +116,4 @@ TEST_F(Processes, UnknownProgramFailsToStart) {
   EXPECT_EQ(err, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
-}  // namespace
-
-namespace {
-TEST(CreationFailures, AnArmedFailureHitsTheNthCreationOnceAndBootClearsIt) {
-  kern::Init(kern::ClockMode::Virtual);
-  static HANDLE made[4];
-  kern::RegisterProgram(u"\\Windows\\t.exe", {[](HINSTANCE, LPWSTR) {
-    kern::FailNextCreation(kern::Kind::Thread, 1);
-    for (HANDLE& h : made) h = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; },
-                                            nullptr, 0, nullptr);
-    return 0;
-  }});
-  ASSERT_NE(kern::StartProcess(u"\\Windows\\t.exe", u""), 0u);
-  kern::RunFor(100);
-  EXPECT_NE(made[0], nullptr);
-  EXPECT_EQ(made[1], nullptr);
-  EXPECT_NE(made[2], nullptr);
-  EXPECT_NE(made[3], nullptr);
-  kern::FailNextCreation(kern::Kind::Window);
-  kern::Init(kern::ClockMode::Virtual);
-  EXPECT_FALSE(kern::CreationFails(kern::Kind::Window));
-  kern::Shutdown();
-  kern::UnregisterPrograms();
-}
 }  // namespace

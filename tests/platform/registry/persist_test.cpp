@@ -1,5 +1,6 @@
 // The registry file on disk: written after every change, atomically, and
 // never over a file that could not be read.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 
 #include "kernel/kernel.h"
 #include "registry/registry.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -117,7 +120,7 @@ TEST_F(RegistryFile, ACrashBeforeTheRenameLeavesTheOldFileWhole) {
   // The old file is untouched; the new one lies beside it, complete.
   EXPECT_EQ(ReadAll(file_), before);
   std::string pending = ReadAll(file_.string() + ".tmp");
-  EXPECT_NE(pending.find("\"Other\"=dword:00000003"), std::string::npos);
+  EXPECT_THAT(pending, HasSubstr("\"Other\"=dword:00000003"));
 
   // A phone that boots from the disk now sees the old registry, whole.
   registry::Reset();
@@ -203,7 +206,7 @@ TEST_F(RegistryFile, AFailedWriteStaysPendingAndIsReported) {
   fs::create_directory(sub);
   EXPECT_EQ(RegFlushKey(k), ERROR_SUCCESS);
   RegCloseKey(k);
-  EXPECT_NE(ReadAll(sub / "registry.reg").find("\"Kept\"=dword:00000007"), std::string::npos);
+  EXPECT_THAT(ReadAll(sub / "registry.reg"), HasSubstr("\"Kept\"=dword:00000007"));
 }
 
 }  // namespace
@@ -220,7 +223,7 @@ TEST_F(RegistryFile, ALinkAtTheTemporaryNameIsNeverFollowed) {
   ASSERT_EQ(SetDword(u"Software\\A", u"Value", 7), ERROR_SUCCESS);
   EXPECT_EQ(ReadAll(outside), "precious\n");
   EXPECT_FALSE(fs::is_symlink(file_));
-  EXPECT_NE(ReadAll(file_).find("\"Value\"=dword:00000007"), std::string::npos);
+  EXPECT_THAT(ReadAll(file_), HasSubstr("\"Value\"=dword:00000007"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(file_.string() + ".tmp"))));
 }
 

@@ -1,5 +1,6 @@
 // The resource compiler's front end on scripts held in memory, and the
 // halyard-rc program itself.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 
 #include "rc/picture.h"
 #include "rc/script.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -114,7 +117,7 @@ TEST(ResourceCompiler, RejectsMalformedScriptsWithFileLineAndReason) {
     ASSERT_FALSE(got.ok);
     EXPECT_EQ(got.err.file, c.file);
     EXPECT_EQ(got.err.line, c.line);
-    EXPECT_NE(got.err.reason.find(c.reason), std::string::npos) << got.err.reason;
+    EXPECT_THAT(got.err.reason, HasSubstr(c.reason)) << got.err.reason;
     EXPECT_EQ(got.err.Format().rfind(c.file + ":" + std::to_string(c.line) + ": error: ", 0), 0u)
         << got.err.Format();
   }
@@ -229,7 +232,7 @@ TEST(ResourceCompiler, LimitsStopRunawayInput) {
   for (const Case& c : cases) {
     Compiled got = Compile(c.files);
     ASSERT_FALSE(got.ok);
-    EXPECT_NE(got.err.reason.find(c.reason), std::string::npos) << got.err.Format();
+    EXPECT_THAT(got.err.reason, HasSubstr(c.reason)) << got.err.Format();
   }
 }
 
@@ -268,15 +271,15 @@ TEST(ResourceCompiler, BinaryPicturesAreCheckedBeforeUse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     EXPECT_FALSE(rc::DecodeBmp(c.data, &p, &err));
-    EXPECT_NE(err.reason.find(c.reason), std::string::npos) << err.reason;
+    EXPECT_THAT(err.reason, HasSubstr(c.reason)) << err.reason;
   }
   std::vector<rc::Picture> images;
   std::string ico("\0\0\1\0\1\0", 6);
   ico += std::string("\x10\x10\0\0\1\0\x18\0", 8) + std::string("\xFF\xFF\0\0\x16\0\0\0", 8);
   EXPECT_FALSE(rc::DecodeIco(ico, &images, &err));
-  EXPECT_NE(err.reason.find("lies outside the file"), std::string::npos) << err.reason;
+  EXPECT_THAT(err.reason, HasSubstr("lies outside the file")) << err.reason;
   EXPECT_FALSE(rc::DecodeIco(std::string("\0\0\2\0\1\0", 6), &images, &err));
-  EXPECT_NE(err.reason.find("cursor"), std::string::npos);
+  EXPECT_THAT(err.reason, HasSubstr("cursor"));
 }
 
 // ---------------------------------------------------------------- the program
@@ -305,13 +308,13 @@ TEST(ResourceCompiler, ProgramWritesTheTableAndADepfileOfEveryInput) {
   std::ifstream source(out);
   std::stringstream text;
   text << source.rdbuf();
-  EXPECT_NE(text.str().find("const gdi::ResourceTable* TestTable()"), std::string::npos);
+  EXPECT_THAT(text.str(), HasSubstr("const gdi::ResourceTable* TestTable()"));
   std::ifstream depfile(dep);
   std::stringstream deps;
   deps << depfile.rdbuf();
   for (const char* f : {"fixture.rc", "ids.h", "palette8.bmp", "sizes.ico", "flag.pxa",
                         "sub/more.rc", "sub/pics/tiny.pxa"})
-    EXPECT_NE(deps.str().find(std::string(FIXTURE_DIR) + "/" + f), std::string::npos) << f;
+    EXPECT_THAT(deps.str(), HasSubstr(std::string(FIXTURE_DIR) + "/" + f)) << f;
 
   // A bad script: file:line and a reason, a failing status, no output.
   std::string bad = (dir / "bad.rc").string();
@@ -319,11 +322,11 @@ TEST(ResourceCompiler, ProgramWritesTheTableAndADepfileOfEveryInput) {
   std::filesystem::remove(out);
   log = RunRc("--symbol T -o " + out + " " + bad, &status);
   EXPECT_NE(status, 0);
-  EXPECT_NE(log.find(bad + ":3: error: unterminated string"), std::string::npos) << log;
+  EXPECT_THAT(log, HasSubstr(bad + ":3: error: unterminated string")) << log;
   EXPECT_FALSE(std::filesystem::exists(out));
   log = RunRc("--symbol 9bad -o " + out + " " + bad, &status);
   EXPECT_NE(status, 0);
-  EXPECT_NE(log.find("not a C++ identifier"), std::string::npos) << log;
+  EXPECT_THAT(log, HasSubstr("not a C++ identifier")) << log;
   std::filesystem::remove_all(dir);
 }
 

@@ -1,5 +1,4 @@
-// Reading back what the loader made: through GDI's own calls, or through
-// the stand-in factory while GDI does not carry the loader yet.
+// Reading back what the loader made, through GDI's own calls.
 #pragma once
 #include <windows.h>
 

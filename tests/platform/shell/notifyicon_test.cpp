@@ -2,6 +2,10 @@
 #include "gdi/objects_factory.h"
 #include "shell_fixture.h"
 
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
 namespace {
 
 class NotifyIcon : public ShellTest {
@@ -83,10 +87,10 @@ TEST_F(NotifyIcon, TheTrayKeepsItsOwnCopyWithTheResourceId) {
   EXPECT_LT(told[0], told[1]);
   EXPECT_EQ(told[1], static_cast<WPARAM>(shell::TrayChangeCount() & 0xFFFFFFFF));
   std::string dump = shell::DumpTrayJson();
-  EXPECT_NE(dump.find("\"id\":7"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("\"icon\":124"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("\"tip\":\"Halyard\""), std::string::npos) << dump;
-  EXPECT_NE(dump.find("\"process\":" + std::to_string(appPid) + ","), std::string::npos) << dump;
+  EXPECT_THAT(dump, HasSubstr("\"id\":7")) << dump;
+  EXPECT_THAT(dump, HasSubstr("\"icon\":124")) << dump;
+  EXPECT_THAT(dump, HasSubstr("\"tip\":\"Halyard\"")) << dump;
+  EXPECT_THAT(dump, HasSubstr("\"process\":" + std::to_string(appPid) + ",")) << dump;
 
   OnPhone([&] {
     ASSERT_TRUE(Notify(NIM_DELETE, app, 7, 0, nullptr, nullptr));

@@ -2,6 +2,10 @@
 #include "user/wm.h"
 #include "user_fixture.h"
 
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
 namespace {
 
 using ut::Log;
@@ -253,7 +257,7 @@ TEST_F(UserTest, AProcessEndedInsideWM_DESTROYStillLeavesNoWindows) {
   EXPECT_EQ(kern::ObjectCount(pid, kern::Kind::Window), 0);
   EXPECT_FALSE(IsWindow(w));
   EXPECT_EQ(GetForegroundWindow(), nullptr);
-  EXPECT_TRUE(user::S().windows.empty());  // no record left behind either
+  EXPECT_TRUE(user::WindowManager().windows.empty());  // no record left behind either
 }
 
 TEST_F(UserTest, TheWindowDumpListsWindowsInZOrder) {
@@ -271,7 +275,7 @@ TEST_F(UserTest, TheWindowDumpListsWindowsInZOrder) {
   ASSERT_NE(front, std::string::npos) << json;
   ASSERT_NE(back, std::string::npos) << json;
   EXPECT_LT(front, back);
-  EXPECT_NE(json.find("\"rect\":[1,2,3,4],\"visible\":false"), std::string::npos) << json;
+  EXPECT_THAT(json, HasSubstr("\"rect\":[1,2,3,4],\"visible\":false")) << json;
 }
 
 }  // namespace

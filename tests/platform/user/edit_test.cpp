@@ -1,6 +1,6 @@
 // The edit control in a small Notes-like program: typing, the caret keys,
 // Shift selection, the clipboard keys, undo and redo, its messages.
-#include "shell_fixture.h"
+#include "tests/platform/common/phone_fixture.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ LRESULT CALLBACK EditorProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcW(h, m, w, l);
 }
 
-class Edit : public ShellTest {
+class Edit : public PhoneTest {
  protected:
   // A program with a window and an edit control that has the focus.
   void StartEditor(DWORD style, const char16_t* text = u"") {
@@ -33,7 +33,7 @@ class Edit : public ShellTest {
       edit_ = CreateWindowExW(0, u"EDIT", text, WS_CHILD | WS_VISIBLE | style, 10, 10, 200, 100, main_,
                               reinterpret_cast<HMENU>(5), nullptr, nullptr);
       SetFocus(edit_);
-      return st::PumpUntilQuit();
+      return pt::PumpUntilQuit();
     });
     ASSERT_NE(edit_, nullptr);
   }
@@ -43,10 +43,10 @@ class Edit : public ShellTest {
     kern::RunFor(50);
   }
   void Chord(BYTE modifier, BYTE vk, int times = 1) {
-    st::Key(modifier, true);
+    pt::Key(modifier, true);
     kern::RunFor(10);
     for (int i = 0; i < times; ++i) Press(vk, 20);
-    st::Key(modifier, false);
+    pt::Key(modifier, false);
     kern::RunFor(20);
   }
   std::u16string Text() {
@@ -75,7 +75,7 @@ TEST_F(Edit, TypingSelectingAndTheClipboardKeys) {
   Chord(VK_SHIFT, VK_LEFT, 5);
   EXPECT_EQ(Selection(), std::make_pair(DWORD(6), DWORD(11)));
   Chord(VK_CONTROL, 'C');
-  EXPECT_EQ(shell::ClipboardText(), u"world");
+  EXPECT_EQ(user::ClipboardText(), u"world");
   Press(VK_END);
   EXPECT_EQ(Selection(), std::make_pair(DWORD(11), DWORD(11)));
   Chord(VK_CONTROL, 'V');
@@ -87,7 +87,7 @@ TEST_F(Edit, TypingSelectingAndTheClipboardKeys) {
   Chord(VK_CONTROL, 'A');
   Chord(VK_CONTROL, 'X');
   EXPECT_EQ(Text(), u"");
-  EXPECT_EQ(shell::ClipboardText(), u"Hello worldworld");
+  EXPECT_EQ(user::ClipboardText(), u"Hello worldworld");
   // Undo goes back step by step; the typing was one step.
   Chord(VK_CONTROL, 'Z');
   EXPECT_EQ(Text(), u"Hello worldworld");
@@ -174,7 +174,7 @@ TEST_F(Edit, CtrlIsReadFromTheKeyMessage) {
     keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
   });
   kern::RunFor(50);
-  EXPECT_EQ(shell::ClipboardText(), u"copy me");
+  EXPECT_EQ(user::ClipboardText(), u"copy me");
   EXPECT_EQ(Text(), u"copy me") << "no 'c' typed";
 }
 
@@ -189,7 +189,7 @@ TEST_F(Edit, Messages) {
   EXPECT_EQ(Send(WM_GETTEXTLENGTH), 8);
   Send(EM_SETSEL, 0, 4);
   Send(WM_COPY);
-  EXPECT_EQ(shell::ClipboardText(), u"Name");
+  EXPECT_EQ(user::ClipboardText(), u"Name");
   Send(EM_SETSEL, 8, 8);
   Send(WM_PASTE);
   EXPECT_EQ(Text(), u"Name.txtName");
@@ -199,7 +199,7 @@ TEST_F(Edit, Messages) {
   Send(EM_SETSEL, 4, 8);
   Send(WM_CUT);
   EXPECT_EQ(Text(), u"Name");
-  EXPECT_EQ(shell::ClipboardText(), u".txt");
+  EXPECT_EQ(user::ClipboardText(), u".txt");
   EXPECT_EQ(Send(EM_UNDO), TRUE);
   EXPECT_EQ(Text(), u"Name.txt");
   Send(EM_SETSEL, 0, -1);

@@ -7,11 +7,10 @@
 // either way the window goes and the window manager exposes what it covered.
 #include "gdi/objects_factory.h"
 #include "kernel/kernel.h"
-#include "shell/internal.h"
-#include "shell/shell.h"
+#include "user/families.h"
 #include "user/user.h"
 
-namespace shell {
+namespace user {
 namespace {
 
 const char16_t kWaitClass[] = u"ShellWaitSymbol";
@@ -23,7 +22,7 @@ struct Cursor {
   HWND wait = nullptr;
   DWORD waitPid = 0;
 };
-Cursor& K() {
+Cursor& CursorState() {
   static Cursor k;
   return k;
 }
@@ -58,7 +57,7 @@ bool IsWaitCursor(HCURSOR c) {
 }
 
 void ShowWait() {
-  Cursor& k = K();
+  Cursor& k = CursorState();
   if (WindowAlive(k.wait)) return;
   int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   HWND hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, kWaitClass, u"", WS_POPUP,
@@ -76,7 +75,7 @@ void ShowWait() {
 }
 
 void HideWait() {
-  Cursor& k = K();
+  Cursor& k = CursorState();
   HWND hwnd = k.wait;
   k.wait = nullptr;
   k.waitPid = 0;
@@ -92,27 +91,28 @@ void RegisterCursorClass() {
   user::RegisterSystemClass(wc);
 }
 
-void ResetCursor() { K() = Cursor(); }
+void ResetCursor() { CursorState() = Cursor(); }
 
 void CursorProcessGone(DWORD pid) {
   // Its windows, the wait symbol among them, are gone already.
-  if (K().waitPid == pid) {
-    K().wait = nullptr;
-    K().waitPid = 0;
-    K().current = nullptr;
+  if (CursorState().waitPid == pid) {
+    CursorState().wait = nullptr;
+    CursorState().waitPid = 0;
+    CursorState().current = nullptr;
   }
 }
 
-bool WaitCursorShown() { return WindowAlive(K().wait) && IsWaitCursor(K().current); }
+bool WaitCursorShown() {
+  return WindowAlive(CursorState().wait) && IsWaitCursor(CursorState().current);
+}
 
-}  // namespace shell
+}  // namespace user
 
-using namespace shell;
+using namespace user;
 
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
   kern::Tick();
-  EnsureBoot();
-  Cursor& k = K();
+  Cursor& k = CursorState();
   HCURSOR previous = k.current;
   k.current = cursor;
   if (IsWaitCursor(cursor))
@@ -124,6 +124,5 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor) {
 
 HCURSOR WINAPI GetCursor(void) {
   kern::Tick();
-  EnsureBoot();
-  return K().current;
+  return CursorState().current;
 }

@@ -1,6 +1,6 @@
 // The wait cursor: the hourglass in the middle of the screen while it is
 // set, and what it covered painted again once it goes.
-#include "shell_fixture.h"
+#include "tests/platform/common/phone_fixture.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ LRESULT CALLBACK RedProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcW(h, m, w, l);
 }
 
-class Cursor : public ShellTest {
+class Cursor : public PhoneTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
+    PhoneTest::SetUp();
     // A red application window under everything, painting itself.
     Start(u"\\Windows\\red.exe", [](LPWSTR) {
       WNDCLASSW wc{};
@@ -35,7 +35,7 @@ class Cursor : public ShellTest {
       wc.lpszClassName = u"Red";
       RegisterClassW(&wc);
       CreateWindowExW(0, u"Red", u"Red", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
-      return st::PumpUntilQuit();
+      return pt::PumpUntilQuit();
     });
     kern::RunFor(50);
     ASSERT_EQ(ScreenAt(120, 160), RGB(255, 0, 0));
@@ -49,7 +49,7 @@ TEST_F(Cursor, TheWaitCursorShowsTheHourglassUntilAnotherIsSet) {
     ASSERT_NE(wait, nullptr);
     previous = SetCursor(wait);
     EXPECT_EQ(GetCursor(), wait);
-    EXPECT_TRUE(shell::WaitCursorShown());
+    EXPECT_TRUE(user::WaitCursorShown());
     // Drawn at once: the program is busy and pumps nothing.
     EXPECT_NE(ScreenAt(120, 160), RGB(255, 0, 0));
     HWND symbol = user::FindTopLevel(u"ShellWaitSymbol");
@@ -60,7 +60,7 @@ TEST_F(Cursor, TheWaitCursorShowsTheHourglassUntilAnotherIsSet) {
     EXPECT_EQ((r.top + r.bottom) / 2, 160);
     EXPECT_NE(GetForegroundWindow(), symbol);
     EXPECT_EQ(SetCursor(nullptr), wait);
-    EXPECT_FALSE(shell::WaitCursorShown());
+    EXPECT_FALSE(user::WaitCursorShown());
     EXPECT_EQ(user::FindTopLevel(u"ShellWaitSymbol"), nullptr);
   });
   EXPECT_EQ(previous, nullptr);
@@ -72,10 +72,10 @@ TEST_F(Cursor, TheArrowTakesItAwayAndSoDoesTheEndOfItsProgram) {
   OnPhone([&] {
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    EXPECT_FALSE(shell::WaitCursorShown());
+    EXPECT_FALSE(user::WaitCursorShown());
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));  // and the program ends with it set
   });
-  EXPECT_FALSE(shell::WaitCursorShown());
+  EXPECT_FALSE(user::WaitCursorShown());
   kern::RunFor(50);
   EXPECT_EQ(ScreenAt(120, 160), RGB(255, 0, 0));
 }

@@ -1,10 +1,10 @@
 // The clipboard: one opener at a time, text that outlives its program, and
 // the block handed over belonging to the clipboard.
-#include "shell_fixture.h"
+#include "tests/platform/common/phone_fixture.h"
 
 namespace {
 
-class Clipboard : public ShellTest {
+class Clipboard : public PhoneTest {
  protected:
   static HLOCAL Block(const std::u16string& s) {
     HLOCAL h = LocalAlloc(LMEM_FIXED, (s.size() + 1) * sizeof(WCHAR));
@@ -26,7 +26,7 @@ TEST_F(Clipboard, TextPassesBetweenProgramsAndOutlivesItsWriter) {
     EXPECT_EQ(device::LocalBytes(pid), before);
     EXPECT_TRUE(CloseClipboard());
   });
-  EXPECT_EQ(shell::ClipboardText(), u"Hello, phone");
+  EXPECT_EQ(user::ClipboardText(), u"Hello, phone");
   std::u16string read;
   BOOL available = FALSE;
   OnPhone([&] {
@@ -79,7 +79,7 @@ TEST_F(Clipboard, AThreadThatEndsLetsGo) {
     EXPECT_EQ(CountClipboardFormats(), 0);
     CloseClipboard();
   });
-  EXPECT_EQ(shell::ClipboardText(), u"");
+  EXPECT_EQ(user::ClipboardText(), u"");
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "kernel/kernel.h"
-#include "shell/internal.h"
-#include "shell/shell.h"
+#include "user/families.h"
+#include "user/user.h"
 
-namespace shell {
+namespace user {
 namespace {
 
 constexpr size_t kMaxUnsizedText = 1 << 20;  // characters read from a block LocalSize does not know
@@ -23,13 +23,13 @@ struct Clipboard {
   // format -> bytes; text formats keep their terminating zero.
   std::map<UINT, std::vector<char>> data;
 };
-Clipboard& C() {
+Clipboard& ClipboardState() {
   static Clipboard c;
   return c;
 }
 
 bool OpenedByCaller() {
-  if (C().openBy && C().openBy == kern::CurrentThread()) return true;
+  if (ClipboardState().openBy && ClipboardState().openBy == kern::CurrentThread()) return true;
   kern::SetError(ERROR_CLIPBOARD_NOT_OPEN);
   return false;
 }
@@ -66,61 +66,58 @@ std::vector<char> BytesOf(UINT format, HANDLE block) {
 
 }  // namespace
 
-void ResetClipboard() { C() = Clipboard(); }
+void ResetClipboard() { ClipboardState() = Clipboard(); }
 
 void ClipboardThreadGone(DWORD tid) {
-  if (C().openBy == tid) {
-    C().openBy = 0;
-    C().openWindow = nullptr;
+  if (ClipboardState().openBy == tid) {
+    ClipboardState().openBy = 0;
+    ClipboardState().openWindow = nullptr;
   }
 }
 
 std::u16string ClipboardText() {
-  auto it = C().data.find(CF_UNICODETEXT);
-  if (it == C().data.end() || it->second.size() < 2) return std::u16string();
+  auto it = ClipboardState().data.find(CF_UNICODETEXT);
+  if (it == ClipboardState().data.end() || it->second.size() < 2) return std::u16string();
   std::u16string text(it->second.size() / 2 - 1, u'\0');
   std::memcpy(text.data(), it->second.data(), text.size() * 2);
   return text;
 }
 
-}  // namespace shell
+}  // namespace user
 
-using namespace shell;
+using namespace user;
 
 BOOL WINAPI OpenClipboard(HWND owner) {
   kern::Tick();
-  EnsureBoot();
   DWORD me = kern::CurrentThread();
-  if (C().openBy && C().openBy != me && kern::ThreadAlive(C().openBy)) {
+  Clipboard& c = ClipboardState();
+  if (c.openBy && c.openBy != me && kern::ThreadAlive(c.openBy)) {
     kern::SetError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  C().openBy = me;
-  C().openWindow = owner;
+  ClipboardState().openBy = me;
+  ClipboardState().openWindow = owner;
   return TRUE;
 }
 
 BOOL WINAPI CloseClipboard(void) {
   kern::Tick();
-  EnsureBoot();
   if (!OpenedByCaller()) return FALSE;
-  C().openBy = 0;
-  C().openWindow = nullptr;
+  ClipboardState().openBy = 0;
+  ClipboardState().openWindow = nullptr;
   return TRUE;
 }
 
 BOOL WINAPI EmptyClipboard(void) {
   kern::Tick();
-  EnsureBoot();
   if (!OpenedByCaller()) return FALSE;
-  C().data.clear();
-  C().owner = C().openWindow;
+  ClipboardState().data.clear();
+  ClipboardState().owner = ClipboardState().openWindow;
   return TRUE;
 }
 
 HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
   kern::Tick();
-  EnsureBoot();
   if (!OpenedByCaller()) return nullptr;
   if (format == 0) {
     kern::SetError(ERROR_INVALID_PARAMETER);
@@ -128,37 +125,33 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
   }
   if (!data) {
     // Rendering on request is not offered: the format is simply not there.
-    C().data.erase(format);
+    ClipboardState().data.erase(format);
     return nullptr;
   }
-  C().data[format] = BytesOf(format, data);
+  ClipboardState().data[format] = BytesOf(format, data);
   LocalFree(data);  // the clipboard's now; a block LocalAlloc does not know is left alone
-  return static_cast<HANDLE>(C().data[format].data());
+  return static_cast<HANDLE>(ClipboardState().data[format].data());
 }
 
 HANDLE WINAPI GetClipboardData(UINT format) {
   kern::Tick();
-  EnsureBoot();
   if (!OpenedByCaller()) return nullptr;
-  auto it = C().data.find(format);
-  if (it == C().data.end() || it->second.empty()) return nullptr;
+  auto it = ClipboardState().data.find(format);
+  if (it == ClipboardState().data.end() || it->second.empty()) return nullptr;
   return static_cast<HANDLE>(it->second.data());
 }
 
 BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
   kern::Tick();
-  EnsureBoot();
-  return C().data.count(format) ? TRUE : FALSE;
+  return ClipboardState().data.count(format) ? TRUE : FALSE;
 }
 
 int WINAPI CountClipboardFormats(void) {
   kern::Tick();
-  EnsureBoot();
-  return static_cast<int>(C().data.size());
+  return static_cast<int>(ClipboardState().data.size());
 }
 
 HWND WINAPI GetClipboardOwner(void) {
   kern::Tick();
-  EnsureBoot();
-  return WindowAlive(C().owner) ? C().owner : nullptr;
+  return WindowAlive(ClipboardState().owner) ? ClipboardState().owner : nullptr;
 }

@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "kernel/kernel.h"
-#include "shell/internal.h"
-#include "shell/shell.h"
+#include "user/families.h"
 #include "user/user.h"
 
-namespace shell {
+namespace user {
 namespace {
 
 const char16_t kEditClass[] = u"EDIT";
@@ -823,4 +822,4 @@ void EditsProcessGone(DWORD) {
   std::erase_if(Edits(), [](const auto& kv) { return !WindowAlive(kv.first); });
 }
 
-}  // namespace shell
+}  // namespace user

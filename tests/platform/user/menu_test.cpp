@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell_fixture.h"
+#include "tests/platform/common/phone_fixture.h"
 
 namespace {
 
@@ -79,28 +79,28 @@ struct MenuRun {
 HMENU LongMenu() {
   HMENU m = CreatePopupMenu();
   for (int i = 1; i <= 30; ++i) {
-    std::u16string text = u"Item " + st::U(std::to_string(i));
+    std::u16string text = u"Item " + pt::U(std::to_string(i));
     AppendMenuW(m, MF_STRING, static_cast<UINT_PTR>(i), text.c_str());
   }
   return m;
 }
 
-class Menus : public ShellTest {
+class Menus : public PhoneTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
+    PhoneTest::SetUp();
     Start(u"\\Windows\\telshell.exe", [this](LPWSTR) {
       tray_ = Plain(u"tray", kTrayColour, {0, 0, 240, 26}, WS_POPUP);
       SetWindowPos(tray_, HWND_TOPMOST, 0, 0, 240, 26, SWP_SHOWWINDOW | SWP_NOACTIVATE);
-      return st::PumpUntilQuit();
+      return pt::PumpUntilQuit();
     });
     Start(u"\\Windows\\app.exe", [this](LPWSTR) {
       app_ = Plain(u"App", kAppColour, {0, 26, 240, 320}, WS_POPUP | WS_VISIBLE);
-      return st::PumpUntilQuit();
+      return pt::PumpUntilQuit();
     });
     Start(u"\\Windows\\hidden.exe", [this](LPWSTR) {
       hidden_ = Plain(u"Hidden", 0, {0, 0, 10, 10}, WS_POPUP);
-      return st::PumpUntilQuit();
+      return pt::PumpUntilQuit();
     });
     kern::RunFor(50);
     ASSERT_EQ(user::FindTopLevel(u"App"), app_);
@@ -110,7 +110,7 @@ class Menus : public ShellTest {
   // Starts a program that runs the test menu and waits.
   void Run(MenuRun* r) {
     static int n = 0;
-    std::u16string path = u"\\Windows\\runner" + st::U(std::to_string(++n)) + u".exe";
+    std::u16string path = u"\\Windows\\runner" + pt::U(std::to_string(++n)) + u".exe";
     Start(path, [r](LPWSTR) {
       HWND own = Plain(u"Runner", 0, {0, 0, 10, 10}, WS_POPUP);
       if (r->registerHotkey) RegisterHotKey(own, 1, 0, r->registerHotkey);
@@ -127,7 +127,7 @@ class Menus : public ShellTest {
       DestroyMenu(menu);
       r->menusAfter = kern::ObjectCount(pid, kern::Kind::Menu);
       r->returned = true;
-      return st::PumpUntilQuit();
+      return pt::PumpUntilQuit();
     });
   }
 
@@ -208,13 +208,13 @@ TEST_F(Menus, ActsWhenTheKeyIsReleased) {
   MenuRun r;
   Run(&r);
   // A key pressed before the menu ran does nothing at its release.
-  st::Key(VK_RETURN, false);
+  pt::Key(VK_RETURN, false);
   kern::RunFor(50);
   EXPECT_FALSE(r.returned);
-  st::Key(VK_RETURN, true);
+  pt::Key(VK_RETURN, true);
   kern::RunFor(300);
   EXPECT_FALSE(r.returned) << "acted at the press";
-  st::Key(VK_RETURN, false);
+  pt::Key(VK_RETURN, false);
   kern::RunFor(50);
   ASSERT_TRUE(r.returned);
   EXPECT_EQ(r.result, 11);
@@ -338,7 +338,7 @@ TEST_F(Menus, AnotherWindowComingToTheFrontDismissesIt) {
   HWND other = nullptr;
   Start(u"\\Windows\\other.exe", [&](LPWSTR) {
     other = Plain(u"Other", RGB(1, 2, 3), {0, 26, 240, 320}, WS_POPUP | WS_VISIBLE);
-    return st::PumpUntilQuit();
+    return pt::PumpUntilQuit();
   });
   kern::RunFor(50);
   ASSERT_TRUE(r.returned);
@@ -394,7 +394,7 @@ TEST_F(Menus, WithoutReturnCmdItPostsTheCommand) {
     DestroyMenu(menu);
     MSG m;
     while (PeekMessageW(&m, own, WM_COMMAND, WM_COMMAND, PM_REMOVE)) commands.push_back(m.wParam);
-    return st::PumpUntilQuit();
+    return pt::PumpUntilQuit();
   });
   Press('3');
   EXPECT_TRUE(result);
@@ -432,7 +432,7 @@ TEST_F(Menus, RecordsAreTheProcesssObjects) {
     EXPECT_FALSE(DestroyMenu(m));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_MENU_HANDLE));
     kept = CreatePopupMenu();  // left for the end of the process
-    return st::PumpUntilQuit();
+    return pt::PumpUntilQuit();
   });
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kern::ObjectCount(pid, kern::Kind::Menu), 1);

@@ -18,11 +18,10 @@
 #include <vector>
 
 #include "kernel/kernel.h"
-#include "shell/internal.h"
-#include "shell/shell.h"
+#include "user/families.h"
 #include "user/user.h"
 
-namespace shell {
+namespace user {
 namespace {
 
 const char16_t kMenuClass[] = u"#32768";
@@ -48,7 +47,7 @@ struct Menu {
 struct Menus {
   std::map<HMENU, std::unique_ptr<Menu>> all;
 };
-Menus& M() {
+Menus& MenuRecords() {
   static Menus m;
   return m;
 }
@@ -62,7 +61,7 @@ void FreeMenu(HMENU h, int depth) {
   for (const Item& it : m->items)
     if (it.Popup()) subs.push_back(it.Sub());
   kern::FreeHandle(h);
-  M().all.erase(h);
+  MenuRecords().all.erase(h);
   if (depth < 32)
     for (HMENU s : subs) FreeMenu(s, depth + 1);
 }
@@ -75,7 +74,7 @@ HMENU NewMenu() {
     return nullptr;
   }
   m->handle = h;
-  M().all[h] = std::move(m);
+  MenuRecords().all[h] = std::move(m);
   return h;
 }
 
@@ -619,7 +618,7 @@ bool Track(HMENU menu, UINT flags, int x, int y, HWND hwnd, UINT_PTR* chosen) {
 
 void ResetMenus() {
   // The handles of an earlier boot are gone; so are the loops.
-  M().all.clear();
+  MenuRecords().all.clear();
   Running().clear();
   RemoveKeyHooks();
 }
@@ -634,7 +633,7 @@ void RegisterMenuClass() {
 void MenusProcessGone(DWORD pid) {
   for (HANDLE h : kern::HandlesOf(pid, kern::Kind::Menu)) {
     kern::FreeHandle(h);
-    M().all.erase(static_cast<HMENU>(h));
+    MenuRecords().all.erase(static_cast<HMENU>(h));
   }
 }
 
@@ -659,25 +658,22 @@ std::vector<OpenMenuItem> OpenMenuItems(int depth, RECT* rect) {
   return items;
 }
 
-}  // namespace shell
+}  // namespace user
 
-using namespace shell;
+using namespace user;
 
 HMENU WINAPI CreatePopupMenu(void) {
   kern::Tick();
-  EnsureBoot();
   return NewMenu();
 }
 
 HMENU WINAPI CreateMenu(void) {
   kern::Tick();
-  EnsureBoot();
   return NewMenu();
 }
 
 BOOL WINAPI DestroyMenu(HMENU menu) {
   kern::Tick();
-  EnsureBoot();
   if (!Find(menu)) {
     kern::SetError(ERROR_INVALID_MENU_HANDLE);
     return FALSE;
@@ -688,13 +684,11 @@ BOOL WINAPI DestroyMenu(HMENU menu) {
 
 BOOL WINAPI IsMenu(HMENU menu) {
   kern::Tick();
-  EnsureBoot();
   return Find(menu) ? TRUE : FALSE;
 }
 
 BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newItem) {
   kern::Tick();
-  EnsureBoot();
   Item it;
   Menu* m = MenuForNewItem(menu, flags, idNewItem, newItem, &it);
   if (!m) return FALSE;
@@ -705,7 +699,6 @@ BOOL WINAPI AppendMenuW(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCWSTR newI
 BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem,
                         LPCWSTR newItem) {
   kern::Tick();
-  EnsureBoot();
   Item it;
   Menu* m = MenuForNewItem(menu, flags, idNewItem, newItem, &it);
   if (!m) return FALSE;
@@ -726,14 +719,12 @@ BOOL WINAPI InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idNewIte
 
 BOOL WINAPI RemoveMenu(HMENU menu, UINT position, UINT flags) {
   kern::Tick();
-  EnsureBoot();
   Item it;
   return TakeItem(menu, position, flags, &it);
 }
 
 BOOL WINAPI DeleteMenu(HMENU menu, UINT position, UINT flags) {
   kern::Tick();
-  EnsureBoot();
   Item it;
   if (!TakeItem(menu, position, flags, &it)) return FALSE;
   if (it.Popup()) FreeMenu(it.Sub(), 0);
@@ -742,7 +733,6 @@ BOOL WINAPI DeleteMenu(HMENU menu, UINT position, UINT flags) {
 
 DWORD WINAPI CheckMenuItem(HMENU menu, UINT idCheckItem, UINT check) {
   kern::Tick();
-  EnsureBoot();
   Where at;
   if (!Locate(menu, idCheckItem, check, &at)) return static_cast<DWORD>(-1);
   Item& it = at.menu->items[at.index];
@@ -753,7 +743,6 @@ DWORD WINAPI CheckMenuItem(HMENU menu, UINT idCheckItem, UINT check) {
 
 BOOL WINAPI EnableMenuItem(HMENU menu, UINT idEnableItem, UINT enable) {
   kern::Tick();
-  EnsureBoot();
   Where at;
   if (!Locate(menu, idEnableItem, enable, &at)) return -1;
   Item& it = at.menu->items[at.index];
@@ -764,7 +753,6 @@ BOOL WINAPI EnableMenuItem(HMENU menu, UINT idEnableItem, UINT enable) {
 
 int WINAPI GetMenuItemCount(HMENU menu) {
   kern::Tick();
-  EnsureBoot();
   Menu* m = Find(menu);
   if (!m) {
     kern::SetError(ERROR_INVALID_MENU_HANDLE);
@@ -775,7 +763,6 @@ int WINAPI GetMenuItemCount(HMENU menu) {
 
 UINT WINAPI GetMenuItemID(HMENU menu, int position) {
   kern::Tick();
-  EnsureBoot();
   Menu* m = Find(menu);
   if (!m || position < 0 || position >= static_cast<int>(m->items.size())) return static_cast<UINT>(-1);
   const Item& it = m->items[static_cast<size_t>(position)];
@@ -785,7 +772,6 @@ UINT WINAPI GetMenuItemID(HMENU menu, int position) {
 
 HMENU WINAPI GetSubMenu(HMENU menu, int position) {
   kern::Tick();
-  EnsureBoot();
   Menu* m = Find(menu);
   if (!m || position < 0 || position >= static_cast<int>(m->items.size())) return nullptr;
   return m->items[static_cast<size_t>(position)].Sub();
@@ -793,7 +779,6 @@ HMENU WINAPI GetSubMenu(HMENU menu, int position) {
 
 BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, LPTPMPARAMS params) {
   kern::Tick();
-  EnsureBoot();
   if (!Find(menu)) {
     kern::SetError(ERROR_INVALID_MENU_HANDLE);
     return FALSE;
