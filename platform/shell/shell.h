@@ -66,15 +66,6 @@ inline constexpr char16_t kTrayChangedMessage[] = u"ShellTrayIconsChanged";
 // `dump tray`: [{"window":"0x…","process":N,"id":N,"icon":N,"tip":"…"}, …]
 std::string DumpTrayJson();
 
-// ---------------------------------------------------------------- checks
-// The menus, the clipboard and the cursor belong to the window manager; the
-// checks keep these names too for the scripts' and tests' callers.
-using user::ClipboardText;
-using user::MenuRunning;
-using user::OpenMenuItem;
-using user::OpenMenuItems;
-using user::WaitCursorShown;
-
 // ---------------------------------------------------------------- the system image list
 // Index 0 a document, 1 a folder, 2 the generic program, 3 a text document,
 // 4 a web page, 5 the storage card, 6 settings; from kIconCount on, the

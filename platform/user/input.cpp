@@ -117,7 +117,7 @@ bool Conflicts(UINT modsA, UINT modsB) {
 
 std::vector<HotkeyHolder> HotkeysFor(BYTE vk) {
   std::vector<HotkeyHolder> out;
-  for (const Hotkey& hk : I().hotkeys)
+  for (const Hotkey& hk : InputState().hotkeys)
     if (hk.vk == vk) out.push_back({hk.hwnd, hk.tid, hk.id, hk.mods});
   return out;
 }

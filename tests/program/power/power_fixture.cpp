@@ -21,7 +21,6 @@ StartMenuLog g_startMenu;
 namespace {
 
 std::vector<BacklightWrite>* g_backlightWrites = nullptr;
-StartMenuState g_state;
 
 // The resident start (no switch): the program itself, with its process-wide
 // values as at a process start. A later start with a switch stands for the
@@ -65,82 +64,6 @@ extern "C" int __wrap__Z13ShowPowerMenuv() {
   return result;
 }
 
-// ---------------------------------------------------------------- test Start menu
-// While the program's library has no Start menu of its own: the Start
-// menu's window, record and key loop as the bar sees them, without its
-// drawing. 6 and 9 open the settings and the power menu, Back and the left
-// soft key return to the bar, Home and End close everything. Weak, so that
-// the program's own Start menu (and task menu) take over once they exist.
-__attribute__((weak)) BOOL RunStartMenu(DrawSurface* barSurface) {
-  using powertest::g_state;
-  int h = ScreenMetrics.barHeight;
-  int s = h / 5;
-  int wm = s + 7 * h;
-  int hm = 7 * h + 17;
-  std::memset(&g_state, 0, sizeof g_state);
-  g_state.frame = RECT{0, 0, wm, hm};
-  g_state.barSurface = barSurface;
-  g_state.selectedRow = 6;
-  g_state.windowTop = ScreenMetrics.screenHeight - h - hm;
-  g_state.windowWidth = wm;
-  SetCaptionFlag(1, CAPTION_START);
-  g_state.window = CreateWindowExW(0, TEXT("QELVO_HALYARD"), TEXT(""), WS_POPUP | WS_DISABLED, 0, 0,
-                                   GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                                   MainWindow, NULL, StartupArgs.instance, NULL);
-  SetWindowPos(g_state.window, HWND_TOPMOST, 0, g_state.windowTop, wm, hm,
-               SWP_SHOWWINDOW | SWP_FRAMECHANGED);
-  SetForegroundWindow(g_state.window);
-  CurrentStartMenu = &g_state;
-  FlushHotkeys();
-  BOOL closeAll = FALSE;
-  while (KeysGrabbed) {
-    if (GetForegroundWindow() != g_state.window) {
-      FlushHotkeys();
-      HideMainWindow();
-      closeAll = TRUE;
-      break;
-    }
-    MSG msg;
-    if (GetMessageW(&msg, MainWindow, WM_CLOSE, WM_HOTKEY) <= 0) break;
-    int key = HotkeyToKey(msg);
-    if (key == 0) continue;
-    if (key == VK_ESCAPE || key == VK_F1) {
-      ShowBarWindow();
-      WaitKeyRelease(key);
-      break;
-    }
-    if (key == VK_LWIN || key == VK_F4) {
-      ShowBarWindow();
-      WaitKeyRelease(key);
-      closeAll = TRUE;
-      break;
-    }
-    if (key == '6' || key == '9') {
-      WaitKeyRelease(key);
-      int result = key == '6' ? ShowSettingsMenu() : ShowPowerMenu();
-      if (result != 0) {
-        closeAll = TRUE;
-        SetCaptionFlag(0, CAPTION_START);
-        FlushHotkeys();
-        ShowBarWindow();
-        break;
-      }
-      FlushHotkeys();
-    }
-  }
-  SetCaptionFlag(0, CAPTION_START);
-  if (g_state.window != NULL && IsWindow(g_state.window)) DestroyWindow(g_state.window);
-  g_state.window = NULL;
-  CurrentStartMenu = NULL;
-  if (closeAll) return 0;
-  FlushHotkeys();
-  SetWindowPos(MainWindow, HWND_TOPMOST, 0, ScreenMetrics.screenHeight - h,
-               ScreenMetrics.screenWidth, h, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
-  SetForegroundWindow(MainWindow);
-  return 1;
-}
-
-__attribute__((weak)) BOOL RunTaskMenu(DrawSurface* barSurface) { return TRUE; }
 
 namespace powertest {
 
@@ -191,13 +114,13 @@ void PowerPhone::Key(BYTE vk, uint32_t waitMs) {
   h::Wait(waitMs);
 }
 
-std::vector<shell::OpenMenuItem> PowerPhone::Items(int depth, RECT* rect) {
-  std::vector<shell::OpenMenuItem> items;
-  phone::OnPhone([&] { items = shell::OpenMenuItems(depth, rect); });
+std::vector<user::OpenMenuItem> PowerPhone::Items(int depth, RECT* rect) {
+  std::vector<user::OpenMenuItem> items;
+  phone::OnPhone([&] { items = user::OpenMenuItems(depth, rect); });
   return items;
 }
 
-const shell::OpenMenuItem* PowerPhone::Item(const std::vector<shell::OpenMenuItem>& items,
+const user::OpenMenuItem* PowerPhone::Item(const std::vector<user::OpenMenuItem>& items,
                                             const std::u16string& text) {
   for (const auto& item : items)
     if (item.text == text) return &item;

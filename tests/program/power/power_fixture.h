@@ -18,6 +18,7 @@
 #include "kernel/kernel.h"
 #include "phone/harness.h"
 #include "shell/shell.h"
+#include "user/user.h"
 
 #include "core/halyard.h"
 #include "startmenu/startmenu.h"
@@ -67,9 +68,9 @@ class PowerPhone : public ::testing::Test {
   // Presses a key and lets the phone act on it.
   static void Key(BYTE vk, uint32_t waitMs = 300);
   // The items and rectangle of an open menu level (0 the top).
-  static std::vector<shell::OpenMenuItem> Items(int depth, RECT* rect = nullptr);
+  static std::vector<user::OpenMenuItem> Items(int depth, RECT* rect = nullptr);
   // The item of that text in the level, or null.
-  static const shell::OpenMenuItem* Item(const std::vector<shell::OpenMenuItem>& items,
+  static const user::OpenMenuItem* Item(const std::vector<user::OpenMenuItem>& items,
                                          const std::u16string& text);
   static bool MenuOpen() { return !Items(0).empty(); }
 

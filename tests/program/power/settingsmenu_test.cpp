@@ -16,7 +16,7 @@ class SettingsMenu : public PowerPhone {
     for (BYTE d : digits) Key(d);
     h::Wait(300);
   }
-  static bool Checked(const shell::OpenMenuItem* item) {
+  static bool Checked(const user::OpenMenuItem* item) {
     return item && (item->flags & MF_CHECKED) != 0;
   }
 };
@@ -27,10 +27,10 @@ struct Mark {
   bool marked;
 };
 
-void ExpectMarks(const std::vector<shell::OpenMenuItem>& items, std::initializer_list<Mark> marks,
+void ExpectMarks(const std::vector<user::OpenMenuItem>& items, std::initializer_list<Mark> marks,
                  const char* level) {
   for (const Mark& m : marks) {
-    const shell::OpenMenuItem* item = PowerPhone::Item(items, m.text);
+    const user::OpenMenuItem* item = PowerPhone::Item(items, m.text);
     ASSERT_NE(item, nullptr) << level << ": " << h::Utf8(m.text);
     EXPECT_EQ((item->flags & MF_CHECKED) != 0, m.marked) << level << ": " << h::Utf8(m.text);
   }
@@ -266,7 +266,7 @@ TEST_F(SettingsMenu, BetweenItsOwnStartMenusTheShellsStartWindowIsLeftAlone) {
   EXPECT_TRUE(h::ExpectRegString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Shell\\Rai\\:MSStart",
                                  u"1", u"\"\\Program Files\\Halyard\\halyard.exe\" -startmenu"));
   EXPECT_TRUE(h::ExpectWindow(u"MSStart", u"Start", h::WindowState::Visible));
-  EXPECT_FALSE(shell::WaitCursorShown());
+  EXPECT_FALSE(user::WaitCursorShown());
 }
 
 TEST_F(SettingsMenu, TheShellsStartWindowIsPutBetweenTheStatusBarAndTheSoftKeys) {
@@ -375,7 +375,7 @@ TEST_F(SettingsMenu, FadeIsGreyAndCannotBeChosenWithoutBlending) {
   OpenMenu('6');
   Key('5');
   auto misc = Items(1);
-  const shell::OpenMenuItem* fade = Item(misc, u"Fade Animation");
+  const user::OpenMenuItem* fade = Item(misc, u"Fade Animation");
   ASSERT_NE(fade, nullptr);
   EXPECT_TRUE(fade->flags & MF_GRAYED);
   EXPECT_FALSE(fade->flags & MF_CHECKED);
@@ -421,7 +421,7 @@ TEST_F(SettingsMenu, OwnModeGivesTheHomeScreensStartToHalyardDefaultBringsTheShe
   EXPECT_TRUE(h::ExpectWindow(u"MSStart", u"Start", h::WindowState::Hidden));
   EXPECT_TRUE(h::ExpectRegString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Shell\\Rai\\:MSStart",
                                  u"1", u"\"\\Program Files\\Halyard\\halyard.exe\" -startmenu"));
-  EXPECT_FALSE(shell::WaitCursorShown()) << "the cursor is back";
+  EXPECT_FALSE(user::WaitCursorShown()) << "the cursor is back";
 
   // The home screen's Start now opens Halyard's Start menu.
   ASSERT_TRUE(h::ExpectForeground(u"DesktopExplorerWindow"));
@@ -450,11 +450,11 @@ TEST_F(SettingsMenu, DefaultStartsTheShellsStartWindowWhenItIsNotRunning) {
   h::Press('3');
   // The menu waits two seconds for the window with the wait cursor up.
   h::Wait(1000);
-  EXPECT_TRUE(shell::WaitCursorShown());
+  EXPECT_TRUE(user::WaitCursorShown());
   EXPECT_EQ(g_startMenu.lastResult, -1) << "still waiting";
   h::Wait(1500);
   EXPECT_EQ(g_startMenu.lastResult, 14);
-  EXPECT_FALSE(shell::WaitCursorShown());
+  EXPECT_FALSE(user::WaitCursorShown());
   EXPECT_TRUE(h::ExpectWindow(u"MSStart", u"Start", h::WindowState::Visible));
 }
 

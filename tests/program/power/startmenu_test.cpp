@@ -6,6 +6,7 @@
 #include "phone/harness.h"
 #include "phone/phone.h"
 #include "shell/shell.h"
+#include "user/user.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ class ThroughTheStartMenu : public ::testing::Test {
     h::Press(vk);
     h::Wait(waitMs);
   }
-  static std::vector<shell::OpenMenuItem> Items(int depth, RECT* rect = nullptr) {
-    std::vector<shell::OpenMenuItem> items;
-    phone::OnPhone([&] { items = shell::OpenMenuItems(depth, rect); });
+  static std::vector<user::OpenMenuItem> Items(int depth, RECT* rect = nullptr) {
+    std::vector<user::OpenMenuItem> items;
+    phone::OnPhone([&] { items = user::OpenMenuItems(depth, rect); });
     return items;
   }
   // Home, then the left soft key: the Start menu is in front.

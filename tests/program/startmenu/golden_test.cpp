@@ -46,7 +46,7 @@ TEST_F(GoldenTest, RootListItemMenuAndCaption) {
     Shot(p, "root_pressed", 0, top, wm, hm);
     hs::Up(VK_RETURN);
     hs::Wait(300);
-    if (Menu().pressed) Key(VK_ESCAPE, 500);  // the settings menu itself, once it exists
+    if (Menu().pressed) Key(VK_ESCAPE, 500);  // the settings menu the cell opened
     // Slot 1 walks \T: 21 entries, more than the rows.
     Key(VK_LEFT);
     while (Menu().selectedRow != 1) Key(VK_UP, 100);

@@ -4,6 +4,7 @@
 #include "device/device.h"
 #include "kernel/kernel.h"
 #include "shell/shell.h"
+#include "user/user.h"
 
 namespace tasktest {
 namespace {
@@ -15,7 +16,7 @@ class ActionsTest : public TaskScenario {
     Key('1');
     Key(VK_RIGHT);
     Key(VK_RETURN, 600);
-    ASSERT_TRUE(shell::MenuRunning());
+    ASSERT_TRUE(user::MenuRunning());
   }
   void ToProcessView() {
     OpenOptions();
@@ -87,10 +88,10 @@ TEST_F(ActionsTest, TheCloseCommandsAreGreyInTheProcessView) {
   OpenOptions();
   for (BYTE item : std::vector<BYTE>{'2', '3', '4'}) {
     Key(item, 300);
-    EXPECT_TRUE(shell::MenuRunning()) << "a grey item cannot be chosen: " << char(item);
+    EXPECT_TRUE(user::MenuRunning()) << "a grey item cannot be chosen: " << char(item);
   }
   Key(VK_ESCAPE, 1500);
-  EXPECT_FALSE(shell::MenuRunning());
+  EXPECT_FALSE(user::MenuRunning());
   EXPECT_TRUE(Running(u"calc.exe"));
   EXPECT_TRUE(Running(u"calendar.exe"));
   EXPECT_TRUE(Running(u"notes.exe"));

@@ -9,6 +9,7 @@
 #include "files/files.h"
 #include "gdi/gdi.h"
 #include "shell/shell.h"
+#include "user/user.h"
 
 namespace tasktest {
 namespace {
@@ -19,7 +20,7 @@ class CaptureTest : public TaskScenario {
   void OpenCaptureMenu() {
     Key('1');
     Key(VK_RETURN, 600);
-    ASSERT_TRUE(shell::MenuRunning());
+    ASSERT_TRUE(user::MenuRunning());
   }
   HWND SaveDialog() { return WindowTitled(u"Save Print Screen"); }
   // Chooses a menu item and waits for the save dialog; the phone time from
@@ -65,9 +66,9 @@ TEST_F(CaptureTest, CaptureSelectedWindowIsGreyInTheProcessViewAndWithAnEmptyLis
   ASSERT_EQ(State()->rowCount, 0);
   Key('1');
   Key(VK_RETURN, 600);
-  ASSERT_TRUE(shell::MenuRunning());
+  ASSERT_TRUE(user::MenuRunning());
   Key('2');
-  EXPECT_TRUE(shell::MenuRunning()) << "empty list";
+  EXPECT_TRUE(user::MenuRunning()) << "empty list";
   Key(VK_ESCAPE, 600);
   ASSERT_NE(State(), nullptr) << "a dismissed menu keeps the task menu";
 
@@ -83,9 +84,9 @@ TEST_F(CaptureTest, CaptureSelectedWindowIsGreyInTheProcessViewAndWithAnEmptyLis
   Key('1');
   Key(VK_RETURN, 600);
   Key('2');
-  EXPECT_TRUE(shell::MenuRunning()) << "process view";
+  EXPECT_TRUE(user::MenuRunning()) << "process view";
   Key(VK_ESCAPE, 600);
-  EXPECT_FALSE(shell::MenuRunning());
+  EXPECT_FALSE(user::MenuRunning());
 }
 
 TEST_F(CaptureTest, TheDelays) {

@@ -3,6 +3,7 @@
 
 #include "kernel/kernel.h"
 #include "shell/shell.h"
+#include "user/user.h"
 
 namespace tasktest {
 namespace {
@@ -152,7 +153,7 @@ TEST_F(MenuTest, SwitchingTheViewRebuildsInTheSamePopup) {
   Key(VK_RIGHT);
   EXPECT_EQ(State()->focusButton, 1);
   Key(VK_RETURN, 600);
-  EXPECT_TRUE(shell::MenuRunning());
+  EXPECT_TRUE(user::MenuRunning());
   Key('1', 600);  // "Processes"
   TaskListState* s = State();
   ASSERT_NE(s, nullptr);

@@ -3,6 +3,7 @@
 #include "phone/phone.h"
 #include "tests/program/common/program_test.h"
 #include "shell/shell.h"
+#include "user/user.h"
 
 namespace tbtest {
 
@@ -81,7 +82,7 @@ std::pair<DWORD, DWORD> ToolbarTest::SelectionNow() {
 std::u16string ToolbarTest::Clipboard() {
   hs::Settle();
   std::u16string text;
-  phone::OnPhone([&] { text = shell::ClipboardText(); });
+  phone::OnPhone([&] { text = user::ClipboardText(); });
   return text;
 }
 
