@@ -45,7 +45,9 @@ void ModelTest::Folder(const std::u16string& path) { ASSERT_TRUE(files::MakeDir(
 
 void ModelTest::File(const std::u16string& path, const std::string& text, DWORD attributes) {
   ASSERT_TRUE(files::WriteText(path, text)) << Utf8(path);
-  if (attributes) ASSERT_TRUE(files::SetAttributes(path, attributes));
+  if (attributes) {
+    ASSERT_TRUE(files::SetAttributes(path, attributes));
+  }
 }
 
 void ModelTest::HostFile(const std::u16string& folder, const std::string& name) {
