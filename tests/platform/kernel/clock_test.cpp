@@ -71,7 +71,9 @@ TEST(Calendar, DatesConvertToFileTimesAndBack) {
     FILETIME ft;
     ASSERT_TRUE(SystemTimeToFileTime(&st, &ft)) << c.year;
     uint64_t t = (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-    if (c.fileTime) EXPECT_EQ(t, c.fileTime) << c.year;
+    if (c.fileTime) {
+      EXPECT_EQ(t, c.fileTime) << c.year;
+    }
     SYSTEMTIME back{};
     ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
     EXPECT_EQ(back.wYear, c.year);

@@ -161,8 +161,12 @@ TEST_F(SettingsMenu, EachChoiceIsStoredAtOnceAndSurvivesAReboot) {
     // A choice closes the Start menu and the bar.
     EXPECT_FALSE(StartMenuOpen());
     EXPECT_FALSE(BarShown());
-    if (c.id == 5) EXPECT_EQ(Settings.autoKeyLockSeconds, 60) << "the running value at once";
-    if (c.id == 20) EXPECT_EQ(Settings.fontSize, 2);
+    if (c.id == 5) {
+      EXPECT_EQ(Settings.autoKeyLockSeconds, 60) << "the running value at once";
+    }
+    if (c.id == 20) {
+      EXPECT_EQ(Settings.fontSize, 2);
+    }
   }
   EXPECT_TRUE(h::ExpectRegString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Shell\\Rai\\:MSStart",
                                  u"1", u"\"\\Program Files\\Halyard\\halyard.exe\" -startmenu-bar"));
@@ -229,9 +233,15 @@ TEST_F(SettingsMenu, TheOnOffChoicesFlipWhatIsStored) {
     Choose(c.keys);
     EXPECT_EQ(g_startMenu.lastResult, c.id);
     EXPECT_EQ(Setting(c.name), c.after);
-    if (c.id == 8) EXPECT_EQ(Settings.powerSave, c.after);
-    if (c.id == 10) EXPECT_EQ(Settings.notWhenCharging, c.after);
-    if (c.id == 2) EXPECT_EQ(Settings.fadeAnimation, c.after);
+    if (c.id == 8) {
+      EXPECT_EQ(Settings.powerSave, c.after);
+    }
+    if (c.id == 10) {
+      EXPECT_EQ(Settings.notWhenCharging, c.after);
+    }
+    if (c.id == 2) {
+      EXPECT_EQ(Settings.fadeAnimation, c.after);
+    }
   }
 }
 
