@@ -1,5 +1,5 @@
 // What the benchmarks that time the program's code share: a phone booted on
-// the virtual clock with the qvga profile, and a process of its own whose
+// the virtual clock with the qvga or the sp176 profile, and a process of its own whose
 // main thread has what a dispatch of the resident core sets up (the "tray"
 // window, the screen DC, the four fonts, AlphaBlend and the bar background)
 // and then runs one operation per request. The time is taken on the phone
@@ -34,6 +34,7 @@ struct Runner {
 };
 inline Runner g_runner;
 inline FontSetRecord g_fonts;
+inline const char* g_profile = "qvga";  // of the benchmark that runs
 
 // What a dispatch of the resident core has set up when the popups and the
 // pages draw.
@@ -44,8 +45,9 @@ inline void SetUpDispatch(HINSTANCE instance) {
   wc.hInstance = instance;
   wc.lpszClassName = u"tray";
   RegisterClassW(&wc);
-  HWND tray = CreateWindowExW(0, u"tray", u"tray", WS_POPUP, 0, 0, 240, 26, nullptr, nullptr,
-                              instance, nullptr);
+  const kern::DeviceConfig& c = kern::Config();
+  HWND tray = CreateWindowExW(0, u"tray", u"tray", WS_POPUP, 0, 0, c.screenWidth, c.trayHeight,
+                              nullptr, nullptr, instance, nullptr);
   ShowWindow(tray, SW_SHOWNA);
   ScreenDC = GetDC(nullptr);
   static const int kWeights[4] = {400, 400, 600, 800};
@@ -70,10 +72,18 @@ inline int BenchEntry(HINSTANCE instance, LPWSTR) {
     kern::Block(kern::kNever);
     if (g_runner.stop) break;
     if (!g_runner.busy) continue;
+    // An operation far cheaper than the hand-over runs several times a
+    // request (at least 50 µs of them), so that benchmarking it does not
+    // take mostly hand-overs; the time is the mean of one.
     auto t0 = std::chrono::steady_clock::now();
-    g_runner.op();
-    g_runner.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    int n = 0;
+    double elapsed;
+    do {
+      g_runner.op();
+      ++n;
+      elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    } while (elapsed < 50e-6);
+    g_runner.seconds = elapsed / n;
     g_runner.busy = false;
   }
   return 0;
@@ -90,7 +100,7 @@ struct BenchPhone {
 inline void RunBench(benchmark::State& state, const BenchPhone& phone,
                      std::function<void()> setUp, std::function<void()> op) {
   kern::DeviceConfig config;
-  kern::ApplyProfile("qvga", &config);
+  kern::ApplyProfile(g_profile, &config);
   kern::Config() = config;
   kern::Init(kern::ClockMode::Virtual);
   kern::SetDebugSink([](const std::string&) {});  // the rebuild's trace lines
@@ -121,4 +131,26 @@ inline void RunBench(benchmark::State& state, const BenchPhone& phone,
   if (phone.resetServices) phone.resetServices();
 }
 
+// Registers fn as BM_Name/qvga and BM_Name/sp176, timed on the phone thread.
+// A fixed number of requests: the hand-over between the host and the phone
+// costs far more than the cheapest operations, so letting the library grow
+// the count until their own time adds up would take minutes.
+inline bool RegisterAtBothProfiles(const char* name, void (*fn)(benchmark::State&)) {
+  static const char* const kProfiles[] = {"qvga", "sp176"};
+  for (const char* profile : kProfiles) {
+    benchmark::RegisterBenchmark((std::string(name) + "/" + profile).c_str(),
+                                 [fn, profile](benchmark::State& state) {
+                                   g_profile = profile;
+                                   fn(state);
+                                 })
+        ->UseManualTime()
+        ->Iterations(300)  // each at least 50 µs (see BenchEntry): a steady median
+        ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}
+
 }  // namespace benchphone
+
+#define PHONE_BENCHMARK(fn) \
+  static const bool fn##_at_both_profiles = benchphone::RegisterAtBothProfiles(#fn, fn)

@@ -1,6 +1,6 @@
-// The drawing kit's costs on the host at 240 x 320: a caption frame (redrawn
-// every 10 ms while the main bar is up), a toolbar frame, a message-box frame
-// and a rebuild of the bar background. Each operation runs on a phone thread
+// The drawing kit's costs on the host at both profiles (240 x 320 and
+// 176 x 220): a caption frame (redrawn every 10 ms while the main bar is up),
+// a toolbar frame, a message-box frame and a rebuild of the bar background. Each operation runs on a phone thread
 // of a process of its own, as the program runs; the time is taken there, so
 // the hand-over between the host and the phone is not counted.
 #include <benchmark/benchmark.h>
@@ -20,12 +20,14 @@ void RunBench(benchmark::State& state, std::function<void()> setUp, std::functio
 DrawSurface g_surface;
 MessageBoxRun g_box;
 
-void MakeBarSurface() { CreateDrawSurface(ScreenDC, 240, 26, &g_surface); }
+void MakeBarSurface() {
+  CreateDrawSurface(ScreenDC, ScreenMetrics.screenWidth, ScreenMetrics.barHeight, &g_surface);
+}
 
 void BM_DrawCaption(benchmark::State& state) {
   RunBench(state, MakeBarSurface, [] { DrawCaption(&g_surface); });
 }
-BENCHMARK(BM_DrawCaption)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_DrawCaption);
 
 void BM_DrawCaptionStartOpen(benchmark::State& state) {
   RunBench(
@@ -36,12 +38,35 @@ void BM_DrawCaptionStartOpen(benchmark::State& state) {
       },
       [] { DrawCaption(&g_surface); });
 }
-BENCHMARK(BM_DrawCaptionStartOpen)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_DrawCaptionStartOpen);
+
+// The caption's other looks: a task popup, a page, a file menu.
+void CaptionWith(benchmark::State& state, int CaptionStateRecord::*flag) {
+  RunBench(
+      state,
+      [flag] {
+        MakeBarSurface();
+        CaptionState.*flag = 1;
+      },
+      [] { DrawCaption(&g_surface); });
+}
+void BM_DrawCaptionTaskOpen(benchmark::State& state) {
+  CaptionWith(state, &CaptionStateRecord::taskOpen);
+}
+PHONE_BENCHMARK(BM_DrawCaptionTaskOpen);
+void BM_DrawCaptionPluginOpen(benchmark::State& state) {
+  CaptionWith(state, &CaptionStateRecord::pluginOpen);
+}
+PHONE_BENCHMARK(BM_DrawCaptionPluginOpen);
+void BM_DrawCaptionFileMenuOpen(benchmark::State& state) {
+  CaptionWith(state, &CaptionStateRecord::fileMenuOpen);
+}
+PHONE_BENCHMARK(BM_DrawCaptionFileMenuOpen);
 
 void BM_DrawToolbar(benchmark::State& state) {
   RunBench(state, MakeBarSurface, [] { DrawToolbar(&g_surface, 3, FALSE, TRUE); });
 }
-BENCHMARK(BM_DrawToolbar)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_DrawToolbar);
 
 void BM_MessageBoxFrame(benchmark::State& state) {
   RunBench(
@@ -55,7 +80,7 @@ void BM_MessageBoxFrame(benchmark::State& state) {
         MessageBoxPass(&g_box);
       });
 }
-BENCHMARK(BM_MessageBoxFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_MessageBoxFrame);
 
 void BM_MessageBoxOpenAndClose(benchmark::State& state) {
   RunBench(state, nullptr, [] {
@@ -65,7 +90,7 @@ void BM_MessageBoxOpenAndClose(benchmark::State& state) {
     CloseMessageBox(&g_box);
   });
 }
-BENCHMARK(BM_MessageBoxOpenAndClose)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_MessageBoxOpenAndClose);
 
 void BM_BarBackgroundRepaint(benchmark::State& state) {
   // A new caption colour each time: the whole gradient is painted again.
@@ -75,7 +100,7 @@ void BM_BarBackgroundRepaint(benchmark::State& state) {
     GetBarBackground();
   });
 }
-BENCHMARK(BM_BarBackgroundRepaint)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_BarBackgroundRepaint);
 
 void BM_BarBackgroundRebuild(benchmark::State& state) {
   // As after a screen rotation: a new surface, painted.
@@ -84,11 +109,11 @@ void BM_BarBackgroundRebuild(benchmark::State& state) {
     GetBarBackground();
   });
 }
-BENCHMARK(BM_BarBackgroundRebuild)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_BarBackgroundRebuild);
 
 void BM_BarBackgroundCached(benchmark::State& state) {
   RunBench(state, nullptr, [] { GetBarBackground(); });
 }
-BENCHMARK(BM_BarBackgroundCached)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_BarBackgroundCached);
 
 }  // namespace

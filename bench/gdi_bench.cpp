@@ -1,8 +1,10 @@
-// GDI's hot paths on a 240 x 320 screen, with memcpy of the same bytes as
-// the bound for full-screen copies.
+// GDI's hot paths on a 240 x 320 screen, each beside its bound (BM_Bound_*):
+// a row-wise memcpy of the same bytes for copies, a plain loop writing the
+// same pixels for fills, gradients and blends.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -36,29 +38,117 @@ Phone& P() {
   return *phone;
 }
 
-void BM_Memcpy_FullScreen(benchmark::State& state) {
-  std::vector<uint32_t> a(kW * kH, 0x123456), b(kW * kH);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size() * 4);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
+// Buffers for the bounds: 32-bit pixels, kW a row as on a surface, each
+// in an allocation of its own and at a different offset in its 4 KiB page,
+// so that a copy from one to the other is not slowed by 4 KiB aliasing of
+// loads and stores (which would flatter the figure beside it).
+struct Pixels {
+  explicit Pixels(size_t pageOffset, uint32_t fill = 0) : store(kW * kH + 2048) {
+    uintptr_t a = reinterpret_cast<uintptr_t>(store.data());
+    uintptr_t page = (a + 4095) & ~uintptr_t{4095};
+    p = reinterpret_cast<uint32_t*>(page + pageOffset);
+    std::fill(p, p + kW * kH, fill);
   }
-  state.SetBytesProcessed(state.iterations() * kW * kH * 4);
-}
-BENCHMARK(BM_Memcpy_FullScreen);
+  std::vector<uint32_t> store;
+  uint32_t* p;
+};
 
-// The same bytes a row at a time, as a blit moves them (one large memcpy
-// may take the cache-bypassing path of the C library).
-void BM_Memcpy_Rows(benchmark::State& state) {
-  std::vector<uint32_t> a(kW * kH, 0x123456), b(kW * kH);
+// A full-screen copy, a row at a time as a blit moves it.
+void CopyRows(uint32_t* d, const uint32_t* s, int rows) {
+  for (int y = 0; y < rows; ++y) std::memcpy(d + y * kW, s + y * kW, kW * 4);
+}
+
+void BM_Bound_BitBlt_FullScreen(benchmark::State& state) {
+  Pixels src(0, 0x123456), dst(1088);
   for (auto _ : state) {
-    for (int y = 0; y < kH; ++y) std::memcpy(&b[y * kW], &a[y * kW], kW * 4);
-    benchmark::DoNotOptimize(b.data());
+    CopyRows(dst.p, src.p, kH);
+    benchmark::DoNotOptimize(dst.p);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kW * kH * 4);
 }
-BENCHMARK(BM_Memcpy_Rows);
+BENCHMARK(BM_Bound_BitBlt_FullScreen);
+
+void BM_Bound_BitBlt_WindowDC(benchmark::State& state) {
+  Pixels src(0, 0x123456), dst(1088);
+  for (auto _ : state) {
+    CopyRows(dst.p + 26 * kW, src.p + 26 * kW, kH - 26);
+    benchmark::DoNotOptimize(dst.p);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kW * (kH - 26) * 4);
+}
+BENCHMARK(BM_Bound_BitBlt_WindowDC);
+
+// A plain store loop over the screen's pixels: the bound of every fill.
+void StoreLoop(benchmark::State& state) {
+  Pixels dst(1088);
+  uint32_t v = 0x808080;
+  for (auto _ : state) {
+    for (int i = 0; i < kW * kH; ++i) dst.p[i] = v;
+    benchmark::DoNotOptimize(dst.p);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kW * kH * 4);
+}
+void BM_Bound_FillRect_FullScreen(benchmark::State& state) { StoreLoop(state); }
+BENCHMARK(BM_Bound_FillRect_FullScreen);
+void BM_Bound_PatBlt_FullScreen(benchmark::State& state) { StoreLoop(state); }
+BENCHMARK(BM_Bound_PatBlt_FullScreen);
+
+// The gradient of BM_GradientFill_FullScreen, each channel
+// (c0·(len − pos) + c1·pos) / len / 256, written by a plain loop: the colour
+// of each column (rows) computed once, then stored row by row.
+constexpr uint32_t kFrom[3] = {0x8000, 0x0000, 0x0000};  // blue, green, red
+constexpr uint32_t kTo[3] = {0x0000, 0x8000, 0xFF00};
+uint32_t GradientAt(int64_t pos, int64_t len) {
+  uint32_t p = 0;
+  for (int c = 0; c < 3; ++c)
+    p |= static_cast<uint32_t>((kFrom[c] * (len - pos) + kTo[c] * pos) / len / 256) << (8 * c);
+  return p;
+}
+
+void BM_Bound_GradientFill_FullScreen(benchmark::State& state, ULONG mode) {
+  Pixels dst(1088);
+  const bool h = mode == GRADIENT_FILL_RECT_H;
+  std::vector<uint32_t> row(kW);
+  for (auto _ : state) {
+    if (h) {
+      for (int x = 0; x < kW; ++x) row[x] = GradientAt(x, kW);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) dst.p[y * kW + x] = row[x];
+    } else {
+      for (int y = 0; y < kH; ++y) {
+        uint32_t v = GradientAt(y, kH);
+        for (int x = 0; x < kW; ++x) dst.p[y * kW + x] = v;
+      }
+    }
+    benchmark::DoNotOptimize(dst.p);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kW * kH * 4);
+}
+BENCHMARK_CAPTURE(BM_Bound_GradientFill_FullScreen, H, GRADIENT_FILL_RECT_H);
+BENCHMARK_CAPTURE(BM_Bound_GradientFill_FullScreen, V, GRADIENT_FILL_RECT_V);
+
+// Constant alpha 128 by a plain loop: each channel
+// (s·a + d·(255 − a) + 127) / 255.
+void BM_Bound_AlphaBlend_FullScreen(benchmark::State& state) {
+  Pixels src(0, 0x808080), dst(1088, 0x123456);
+  const uint32_t a = 128;
+  for (auto _ : state) {
+    for (int i = 0; i < kW * kH; ++i) {
+      uint32_t s = src.p[i], d = dst.p[i], out = 0;
+      for (int sh = 0; sh < 24; sh += 8)
+        out |= ((((s >> sh) & 0xFF) * a + ((d >> sh) & 0xFF) * (255 - a) + 127) / 255) << sh;
+      dst.p[i] = out;
+    }
+    benchmark::DoNotOptimize(dst.p);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kW * kH * 4);
+}
+BENCHMARK(BM_Bound_AlphaBlend_FullScreen);
 
 void BM_BitBlt_FullScreen(benchmark::State& state) {
   Phone& p = P();
@@ -94,25 +184,50 @@ void BM_BitBlt_WindowDC(benchmark::State& state) {
 }
 BENCHMARK(BM_BitBlt_WindowDC);
 
-void BM_GradientFill_FullScreen(benchmark::State& state) {
+void BM_GradientFill_FullScreen(benchmark::State& state, ULONG mode) {
   Phone& p = P();
   TRIVERTEX v[2] = {};
-  v[0].Red = 0x0000;
-  v[0].Blue = 0x8000;
+  v[0].Blue = kFrom[0];
+  v[0].Green = kFrom[1];
+  v[0].Red = kFrom[2];
   v[1].x = kW;
   v[1].y = kH;
-  v[1].Red = 0xFF00;
-  v[1].Green = 0x8000;
+  v[1].Blue = kTo[0];
+  v[1].Green = kTo[1];
+  v[1].Red = kTo[2];
   GRADIENT_RECT r{0, 1};
-  const ULONG mode = state.range(0) ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H;
   for (auto _ : state) {
     GradientFill(p.screen, v, 2, &r, 1, mode);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kW * kH * 4);
-  state.SetLabel(state.range(0) ? "V" : "H");
 }
-BENCHMARK(BM_GradientFill_FullScreen)->Arg(0)->Arg(1);
+BENCHMARK_CAPTURE(BM_GradientFill_FullScreen, H, GRADIENT_FILL_RECT_H);
+BENCHMARK_CAPTURE(BM_GradientFill_FullScreen, V, GRADIENT_FILL_RECT_V);
+
+void BM_FillRect_FullScreen(benchmark::State& state) {
+  Phone& p = P();
+  RECT all{0, 0, kW, kH};
+  HBRUSH brush = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+  for (auto _ : state) {
+    FillRect(p.screen, &all, brush);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kW * kH * 4);
+}
+BENCHMARK(BM_FillRect_FullScreen);
+
+void BM_PatBlt_FullScreen(benchmark::State& state) {
+  Phone& p = P();
+  HGDIOBJ old = SelectObject(p.screen, GetStockObject(GRAY_BRUSH));
+  for (auto _ : state) {
+    PatBlt(p.screen, 0, 0, kW, kH, PATCOPY);
+    benchmark::ClobberMemory();
+  }
+  SelectObject(p.screen, old);
+  state.SetBytesProcessed(state.iterations() * kW * kH * 4);
+}
+BENCHMARK(BM_PatBlt_FullScreen);
 
 void BM_AlphaBlend_FullScreen(benchmark::State& state) {
   Phone& p = P();

@@ -1,9 +1,10 @@
-// The plugin pages' costs on the host at 240 x 320: a clock face (drawn
-// pixel by pixel, at most once a second), a Resources page, the composition
-// of the framed window, and one whole idle step of the Clock page. Each
-// operation runs on a phone thread of a process of its own, as the program
-// runs; the time is taken there, so the hand-over between the host and the
-// phone is not counted.
+// The plugin pages' costs on the host at both profiles (240 x 320 and
+// 176 x 220): a clock face (drawn pixel by pixel, at most once a second), a
+// Resources page, the composition of the framed window, and one whole idle
+// step of the Clock page (and the Volume and About pages). Each operation
+// runs on a phone thread of a process of its own, as the program runs; the
+// time is taken there, so the hand-over between the host and the phone is
+// not counted.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_phone.h"
@@ -36,7 +37,7 @@ void SetUpHost(int page) {
   SelectPluginFont(&g_state.pageSurface, 1);
   g_pageRect = RECT{0, 0, 8 * h - 2, 6 * h - 1};
   SetPluginTitle();
-  CreateDrawSurface(ScreenDC, 240, h, &g_bar);
+  CreateDrawSurface(ScreenDC, ScreenMetrics.screenWidth, h, &g_bar);
 }
 
 void RunBench(benchmark::State& state, std::function<void()> setUp, std::function<void()> op) {
@@ -69,7 +70,7 @@ void BM_ClockFace(benchmark::State& state) {
                        PAGE_EVENT_SHOW, 0);
            });
 }
-BENCHMARK(BM_ClockFace)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_ClockFace);
 
 void BM_ResourcesPage(benchmark::State& state) {
   RunBench(state, [] { SetUpHost(PAGE_RESOURCES); },
@@ -79,7 +80,27 @@ void BM_ResourcesPage(benchmark::State& state) {
                            PAGE_EVENT_SHOW, 0);
            });
 }
-BENCHMARK(BM_ResourcesPage)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_ResourcesPage);
+
+void BM_VolumePage(benchmark::State& state) {
+  RunBench(state, [] { SetUpHost(PAGE_VOLUME); },
+           [] {
+             FillPage();
+             VolumePage(&g_state.pageSurface, &g_pageRect, ScreenMetrics.barHeight,
+                        PAGE_EVENT_SHOW, 0);
+           });
+}
+PHONE_BENCHMARK(BM_VolumePage);
+
+void BM_AboutPage(benchmark::State& state) {
+  RunBench(state, [] { SetUpHost(PAGE_ABOUT); },
+           [] {
+             FillPage();
+             AboutPage(&g_state.pageSurface, &g_pageRect, ScreenMetrics.barHeight,
+                       PAGE_EVENT_SHOW, 0);
+           });
+}
+PHONE_BENCHMARK(BM_AboutPage);
 
 void BM_ComposePluginFrame(benchmark::State& state) {
   // The framed window from its parts and its copy to the screen, without a
@@ -93,7 +114,7 @@ void BM_ComposePluginFrame(benchmark::State& state) {
            },
            [] { ComposePluginPage(STEP_TICK); });
 }
-BENCHMARK(BM_ComposePluginFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_ComposePluginFrame);
 
 void BM_ClockIdleStepThatRedraws(benchmark::State& state) {
   // One whole step of the host for a new second: the caption, a fresh page
@@ -108,7 +129,7 @@ void BM_ClockIdleStepThatRedraws(benchmark::State& state) {
              PluginStep(&g_bar, STEP_TICK);
            });
 }
-BENCHMARK(BM_ClockIdleStepThatRedraws)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_ClockIdleStepThatRedraws);
 
 void BM_ClockIdleStepWithinTheSecond(benchmark::State& state) {
   RunBench(state,
@@ -123,7 +144,7 @@ void BM_ClockIdleStepWithinTheSecond(benchmark::State& state) {
              PluginStep(&g_bar, STEP_TICK);
            });
 }
-BENCHMARK(BM_ClockIdleStepWithinTheSecond)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_ClockIdleStepWithinTheSecond);
 
 void BM_Gauge(benchmark::State& state) {
   RunBench(state, [] { SetUpHost(PAGE_VOLUME); },
@@ -132,12 +153,12 @@ void BM_Gauge(benchmark::State& state) {
              DrawGauge(&g_state.pageSurface, &r, 60.0f);
            });
 }
-BENCHMARK(BM_Gauge)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_Gauge);
 
 void BM_LineAA(benchmark::State& state) {
   RunBench(state, [] { SetUpHost(PAGE_CLOCK); },
            [] { DrawLineAA(&g_state.pageSurface, 10, 10, 150, 80, 0x00444444); });
 }
-BENCHMARK(BM_LineAA)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PHONE_BENCHMARK(BM_LineAA);
 
 }  // namespace

@@ -224,8 +224,25 @@ struct KeyOp {
 struct AlphaOp {
   static constexpr bool kReadsDst = true;
   uint32_t a;
+  // Four pixels at a time in 16-bit lanes (blue and red, then green and the
+  // unused byte): the same arithmetic as Blend, lane by lane.
   void operator()(uint32_t* __restrict d, const uint32_t* __restrict s, int n) const {
-    for (int i = 0; i < n; ++i) d[i] = Blend(s[i], d[i], a);
+    typedef uint32_t Quad __attribute__((vector_size(16)));
+    typedef uint16_t Lanes __attribute__((vector_size(16)));
+    const uint16_t sa = static_cast<uint16_t>(a), da = static_cast<uint16_t>(255 - a);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      Quad sq, dq;
+      std::memcpy(&sq, s + i, 16);
+      std::memcpy(&dq, d + i, 16);
+      Lanes lo = (Lanes)(sq & 0xFF00FF) * sa + (Lanes)(dq & 0xFF00FF) * da + 127;
+      Lanes hi = (Lanes)((sq >> 8) & 0xFF00FF) * sa + (Lanes)((dq >> 8) & 0xFF00FF) * da + 127;
+      lo = (lo + 1 + (lo >> 8)) >> 8;
+      hi = (hi + 1 + (hi >> 8)) >> 8;
+      Quad out = ((Quad)lo & 0xFF00FF) | (((Quad)hi & 0xFF) << 8);
+      std::memcpy(d + i, &out, 16);
+    }
+    for (; i < n; ++i) d[i] = Blend(s[i], d[i], a);
   }
 };
 
@@ -316,6 +333,49 @@ bool StretchCore(HDC dst, int x, int y, int w, int h, HANDLE src, int sx, int sy
     Run(t, so, m, RopOp{code, pattern});
   return true;
 }
+
+// One channel of a gradient rectangle, (c0·(len − pos) + c1·pos) / len / 256
+// at each position, stepped without dividing: that value is
+// (c0·len + (c1 − c0)·pos) / (256·len), kept as quotient and remainder.
+struct ChannelRamp {
+  int64_t q = 0, r = 0, dq = 0, dr = 0, den = 1;
+  ChannelRamp(uint32_t c0, uint32_t c1, int64_t len, int64_t pos) {
+    den = 256 * len;
+    int64_t n = int64_t{c0} * (len - pos) + int64_t{c1} * pos;  // never negative
+    q = n / den;
+    r = n % den;
+    int64_t d = int64_t{c1} - int64_t{c0};
+    dq = d / den;
+    dr = d % den;
+  }
+  void Next() {
+    q += dq;
+    r += dr;
+    if (r >= den) {
+      r -= den;
+      ++q;
+    } else if (r < 0) {
+      r += den;
+      --q;
+    }
+  }
+};
+
+// The three channels of a gradient from v0 (position 0) to v1 (position len).
+struct PixelRamp {
+  ChannelRamp b, g, r;
+  PixelRamp(const TRIVERTEX& v0, const TRIVERTEX& v1, int64_t len, int64_t pos)
+      : b(v0.Blue, v1.Blue, len, pos), g(v0.Green, v1.Green, len, pos), r(v0.Red, v1.Red, len, pos) {}
+  uint32_t Pixel() const {
+    return static_cast<uint32_t>(b.q) | (static_cast<uint32_t>(g.q) << 8) |
+           (static_cast<uint32_t>(r.q) << 16);
+  }
+  void Next() {
+    b.Next();
+    g.Next();
+    r.Next();
+  }
+};
 
 }  // namespace
 }  // namespace gdi
@@ -427,29 +487,24 @@ BOOL WINAPI GradientFill(HDC hdc, PTRIVERTEX vertices, ULONG vertexCount, PVOID 
                           std::max(v0.y, v1.y));
     if (r.Empty()) continue;
     const int64_t len = horizontal ? r.r - r.l : r.b - r.t;
-    auto at = [&](int64_t pos) -> uint32_t {
-      auto ch = [&](uint32_t c0, uint32_t c1) -> uint32_t {
-        return static_cast<uint32_t>((c0 * (len - pos) + c1 * pos) / len / 256);
-      };
-      return ch(v0.Blue, v1.Blue) | (ch(v0.Green, v1.Green) << 8) | (ch(v0.Red, v1.Red) << 16);
-    };
     for (size_t c = 0; c < t.clips.size(); ++c) {
       IRect x = r.Intersect(t.clips[c]);
       if (x.Empty()) continue;
       int n = static_cast<int>(x.r - x.l);
       if (horizontal) {
         row.resize(n);
-        for (int k = 0; k < n; ++k) row[k] = at(x.l + k - r.l);
+        PixelRamp ramp(v0, v1, len, x.l - r.l);
+        for (int k = 0; k < n; ++k, ramp.Next()) row[k] = ramp.Pixel();
         for (int64_t y = x.t; y < x.b; ++y) {
           uint32_t* d = io.Load(*t.surface, static_cast<int>(x.l), static_cast<int>(y), n, false);
           std::memcpy(d, row.data(), static_cast<size_t>(n) * 4);
           io.Store(*t.surface, static_cast<int>(x.l), static_cast<int>(y), n, d);
         }
       } else {
-        for (int64_t y = x.t; y < x.b; ++y) {
-          uint32_t p = at(y - r.t);
+        PixelRamp ramp(v0, v1, len, x.t - r.t);
+        for (int64_t y = x.t; y < x.b; ++y, ramp.Next()) {
           uint32_t* d = io.Load(*t.surface, static_cast<int>(x.l), static_cast<int>(y), n, false);
-          std::fill(d, d + n, p);
+          FillPixels(d, n, ramp.Pixel());
           io.Store(*t.surface, static_cast<int>(x.l), static_cast<int>(y), n, d);
         }
       }
@@ -486,8 +541,58 @@ BOOL WINAPI InvertRect(HDC hdc, const RECT* rect) {
   return TRUE;
 }
 
+namespace gdi {
+namespace {
+
+// The kept target of a memory or screen DC (see PixelTarget), resolved anew
+// when GDI's records changed since; null for a window DC or an invalid one,
+// which take the full path.
+PixelTarget* KeptPixelTarget(HDC hdc) {
+  State& g = G();
+  PixelTarget& k = g.pixelTarget;
+  if (k.hdc == hdc && k.epoch == g.epoch) return &k;
+  EnsureBoot();
+  DC* dc = FindDC(hdc);
+  if (!dc || dc->type == DCType::Window) return nullptr;
+  k.hdc = hdc;
+  k.epoch = g.epoch;
+  k.surface = dc->type == DCType::Memory ? &DCBitmap(dc)->surface : &g.screen;
+  k.screen = k.surface == &g.screen;
+  k.ox = dc->viewport.x;
+  k.oy = dc->viewport.y;
+  return &k;
+}
+
+bool Inside(const Surface& s, int64_t x, int64_t y) {
+  return x >= 0 && y >= 0 && x < s.width && y < s.height;
+}
+
+}  // namespace
+}  // namespace gdi
+
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
-  Enter();
+  kern::Tick();
+  if (PixelTarget* k = KeptPixelTarget(hdc)) {
+    Surface& s = *k->surface;
+    // Only a system-colour index needs the scheme.
+    uint32_t p = PixelOf((color & 0xFF000000u) == SYS_COLOR_INDEX_FLAG ? ResolveColor(color)
+                                                                        : color & 0xFFFFFF);
+    if (s.mono) p = MonoOf(p);
+    int64_t sx = x + k->ox, sy = y + k->oy;
+    if (!Inside(s, sx, sy)) return CLR_INVALID;
+    uint8_t* d = s.Row(static_cast<int>(sy));
+    if (s.bpp == 32) {
+      std::memcpy(d + 4 * sx, &p, 4);
+    } else {
+      d += 3 * sx;
+      d[0] = static_cast<uint8_t>(p);
+      d[1] = static_cast<uint8_t>(p >> 8);
+      d[2] = static_cast<uint8_t>(p >> 16);
+    }
+    if (k->screen) ++G().generation;
+    return ColorOf(p);
+  }
+  EnsureBoot();
   Target t;
   if (!Resolve(hdc, &t)) return CLR_INVALID;
   uint32_t p = PixelOf(ResolveColor(color));
@@ -497,7 +602,13 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
 }
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
-  Enter();
+  kern::Tick();
+  if (PixelTarget* k = KeptPixelTarget(hdc)) {
+    int64_t sx = x + k->ox, sy = y + k->oy;
+    if (!Inside(*k->surface, sx, sy)) return CLR_INVALID;
+    return ColorOf(k->surface->Get(static_cast<int>(sx), static_cast<int>(sy)));
+  }
+  EnsureBoot();
   Target t;
   if (!Resolve(hdc, &t)) return CLR_INVALID;
   int64_t sx = x + t.ox, sy = y + t.oy;

@@ -117,6 +117,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
       ++b->selected;
       if (!b->stock) b->selectedInto = hdc;
       dc->bitmap = static_cast<HBITMAP>(h);
+      InvalidateTargets();
       return previous;
     }
     case kern::Kind::Brush: {
@@ -248,6 +249,7 @@ BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
   }
   if (old) *old = dc->viewport;
   dc->viewport = {x, y};
+  InvalidateTargets();
   return TRUE;
 }
 

@@ -168,9 +168,27 @@ struct DC : Object {
 };
 
 // ---------------------------------------------------------------- state
+// Where the last memory or screen DC of a per-pixel call draws. Antialiased
+// drawing reads and writes thousands of single pixels on one DC, so the
+// handle, the bitmap and the clip are resolved once and kept while `epoch`
+// equals State::epoch. Window DCs are never kept: their origin and clip are
+// asked of the window manager at every call.
+struct PixelTarget {
+  HDC hdc = nullptr;
+  uint64_t epoch = 0;  // 0: empty
+  Surface* surface = nullptr;
+  bool screen = false;  // the surface is the screen (its changes are counted)
+  int64_t ox = 0, oy = 0;
+};
+
 struct State {
   Surface screen;
   uint64_t generation = 0;
+  // Bumped whenever what a DC resolves to may change: a record destroyed
+  // (DCs, bitmaps), a bitmap selected, a viewport moved, the screen
+  // reallocated, a process ended, GDI booted again.
+  uint64_t epoch = 1;
+  PixelTarget pixelTarget;
   std::unordered_set<Object*> objects;  // every live record
   HGDIOBJ stock[18] = {};
   HBITMAP stockBitmap = nullptr;
@@ -186,6 +204,9 @@ inline void Enter() {
   kern::Tick();
   EnsureBoot();
 }
+
+// Drops every resolved target kept for per-pixel calls.
+inline void InvalidateTargets() { ++G().epoch; }
 
 HANDLE Register(Object* object, kern::Kind kind, DWORD owner);
 void Destroy(Object* object);  // frees the handle and the record
@@ -245,6 +266,8 @@ bool Resolve(HDC hdc, Target* target, bool forReading = false);
 void FillSpan(Target& t, int64_t y, int64_t x0, int64_t x1, uint32_t pixel);
 void FillArea(Target& t, const IRect& r, uint32_t pixel);
 void PutPixel(Target& t, int64_t x, int64_t y, uint32_t pixel);
+// n pixels of one value, stored 16 bytes at a time.
+void FillPixels(uint32_t* d, size_t n, uint32_t pixel);
 
 // ---------------------------------------------------------------- internals of other files
 void InitSysColors();

@@ -30,6 +30,7 @@ void AllocateScreen() {
   int h = std::clamp(c.screenHeight, 1, 4096);
   G().screen.Allocate(w, h);
   ++G().generation;
+  InvalidateTargets();
 }
 
 Brush* NewStockBrush(UINT style, COLORREF color) {
@@ -52,6 +53,7 @@ Pen* NewStockPen(UINT style, COLORREF color) {
 
 void Boot() {
   State& g = G();
+  InvalidateTargets();
   for (Object* o : g.objects) {
     kern::FreeHandle(o->handle);  // a no-op for handles of an earlier boot
     delete o;
@@ -105,6 +107,7 @@ HANDLE Register(Object* o, kern::Kind kind, DWORD owner) {
 }
 
 void Destroy(Object* o) {
+  InvalidateTargets();
   kern::FreeHandle(o->handle);
   G().objects.erase(o);
   delete o;
@@ -250,6 +253,21 @@ bool Resolve(HDC hdc, Target* t, bool forReading) {
   return true;
 }
 
+void FillPixels(uint32_t* d, size_t n, uint32_t pixel) {
+  // Four pixels a store (a plain loop compiles to one at a time here).
+  typedef uint32_t Quad __attribute__((vector_size(16)));
+  const Quad q = {pixel, pixel, pixel, pixel};
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    std::memcpy(d + i, &q, 16);
+    std::memcpy(d + i + 4, &q, 16);
+    std::memcpy(d + i + 8, &q, 16);
+    std::memcpy(d + i + 12, &q, 16);
+  }
+  for (; i + 4 <= n; i += 4) std::memcpy(d + i, &q, 16);
+  for (; i < n; ++i) d[i] = pixel;
+}
+
 void FillSpan(Target& t, int64_t y, int64_t x0, int64_t x1, uint32_t pixel) {
   RowIO io;
   for (size_t i = 0; i < t.clips.size(); ++i) {
@@ -259,7 +277,7 @@ void FillSpan(Target& t, int64_t y, int64_t x0, int64_t x1, uint32_t pixel) {
     if (a >= b) continue;
     int n = static_cast<int>(b - a);
     uint32_t* d = io.Load(*t.surface, static_cast<int>(a), static_cast<int>(y), n, false);
-    std::fill(d, d + n, pixel);
+    FillPixels(d, n, pixel);
     io.Store(*t.surface, static_cast<int>(a), static_cast<int>(y), n, d);
     t.Touch();
   }
@@ -273,7 +291,7 @@ void FillArea(Target& t, const IRect& r, uint32_t pixel) {
     int n = static_cast<int>(x.r - x.l);
     for (int64_t y = x.t; y < x.b; ++y) {
       uint32_t* d = io.Load(*t.surface, static_cast<int>(x.l), static_cast<int>(y), n, false);
-      std::fill(d, d + n, pixel);
+      FillPixels(d, n, pixel);
       io.Store(*t.surface, static_cast<int>(x.l), static_cast<int>(y), n, d);
     }
     t.Touch();
@@ -310,7 +328,7 @@ uint64_t ScreenGeneration() { return G().generation; }
 
 void FillScreen(COLORREF color) {
   EnsureBoot();
-  std::fill(G().screen.store.begin(), G().screen.store.end(), PixelOf(ResolveColor(color)));
+  FillPixels(G().screen.store.data(), G().screen.store.size(), PixelOf(ResolveColor(color)));
   ++G().generation;
 }
 
@@ -340,6 +358,7 @@ HWND WindowOfDC(HDC hdc) {
 // ---------------------------------------------------------------- process end
 
 void ReleaseProcess(DWORD pid) {
+  InvalidateTargets();
   if (pid == 0) return;
   // DCs first, so that what they hold is no longer selected.
   for (HANDLE h : kern::HandlesOf(pid, kern::Kind::DC))

@@ -69,7 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
         GradientCase{"right edge clipped", GRADIENT_FILL_RECT_H, Vertex(4, 0, 0, 0, 0),
                      Vertex(8, 1, 0xFF00, 0, 0), {M, M, M, M, RGB(0, 0, 0), RGB(63, 0, 0)}},
         GradientCase{"empty", GRADIENT_FILL_RECT_H, Vertex(2, 0, 0, 0, 0),
-                     Vertex(2, 1, 0xFF00, 0, 0), {M, M, M, M, M, M}}),
+                     Vertex(2, 1, 0xFF00, 0, 0), {M, M, M, M, M, M}},
+        // Channels rising, falling and level at once, seen from a position
+        // well inside the rectangle.
+        GradientCase{"v clipped at both ends", GRADIENT_FILL_RECT_V,
+                     Vertex(0, -7, 0, 0xFE01, 0x1234), Vertex(1, 13, 0xFF00, 0x0100, 0x1234),
+                     {RGB(89, 165, 18), RGB(102, 152, 18), RGB(114, 140, 18), RGB(127, 127, 18),
+                      RGB(140, 114, 18), RGB(153, 102, 18)}},
+        GradientCase{"h clipped at both ends", GRADIENT_FILL_RECT_H,
+                     Vertex(-3, 0, 0xFF00, 0x8000, 0), Vertex(7, 1, 0, 0x8001, 0xFFFF),
+                     {RGB(178, 128, 76), RGB(153, 128, 102), RGB(127, 128, 127), RGB(102, 128, 153),
+                      RGB(76, 128, 179), RGB(51, 128, 204)}}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n)
@@ -110,6 +120,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, Alpha,
                                            AlphaCase{1, RGB(100, 254, 1)},
                                            AlphaCase{128, RGB(150, 127, 128)},
                                            AlphaCase{255, RGB(200, 0, 255)}));
+
+// Nine different pairs of pixels in one row (blended several at a time and
+// one by one), each channel (src·a + dst·(255 − a) + 127) / 255.
+struct AlphaRowCase {
+  BYTE alpha;
+  COLORREF expected[9];
+};
+
+class AlphaRow : public GdiTest, public ::testing::WithParamInterface<AlphaRowCase> {};
+
+TEST_P(AlphaRow, EveryPixelOfARow) {
+  const COLORREF src[9] = {RGB(200, 0, 255), RGB(0, 0, 0),     RGB(255, 255, 255),
+                           RGB(17, 99, 201), RGB(255, 0, 128), RGB(3, 250, 77),
+                           RGB(128, 128, 128), RGB(90, 180, 45), RGB(254, 1, 60)};
+  const COLORREF dst[9] = {RGB(100, 255, 0),  RGB(255, 255, 255), RGB(0, 0, 0),
+                           RGB(201, 99, 17),  RGB(0, 255, 128),   RGB(77, 250, 3),
+                           RGB(127, 129, 130), RGB(45, 90, 180),  RGB(1, 254, 200)};
+  Canvas s(9, 1), d(9, 1);
+  for (int x = 0; x < 9; ++x) {
+    SetPixel(s.dc, x, 0, src[x]);
+    SetPixel(d.dc, x, 0, dst[x]);
+  }
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, GetParam().alpha, 0};
+  ASSERT_TRUE(AlphaBlend(d.dc, 0, 0, 9, 1, s.dc, 0, 0, 9, 1, bf));
+  for (int x = 0; x < 9; ++x) EXPECT_EQ(d.At(x, 0), GetParam().expected[x]) << x;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AlphaRow,
+    ::testing::Values(
+        AlphaRowCase{1, {RGB(100, 254, 1), RGB(254, 254, 254), RGB(1, 1, 1), RGB(200, 99, 18),
+                         RGB(1, 254, 128), RGB(77, 250, 3), RGB(127, 129, 130), RGB(45, 90, 179),
+                         RGB(2, 253, 199)}},
+        AlphaRowCase{77, {RGB(130, 178, 77), RGB(178, 178, 178), RGB(77, 77, 77), RGB(145, 99, 73),
+                          RGB(77, 178, 128), RGB(55, 250, 25), RGB(127, 129, 129),
+                          RGB(59, 117, 139), RGB(77, 178, 158)}},
+        AlphaRowCase{128, {RGB(150, 127, 128), RGB(127, 127, 127), RGB(128, 128, 128),
+                           RGB(109, 99, 109), RGB(128, 127, 128), RGB(40, 250, 40),
+                           RGB(128, 128, 129), RGB(68, 135, 112), RGB(128, 127, 130)}},
+        AlphaRowCase{254, {RGB(200, 1, 254), RGB(1, 1, 1), RGB(254, 254, 254), RGB(18, 99, 200),
+                           RGB(254, 1, 128), RGB(3, 250, 77), RGB(128, 128, 128),
+                           RGB(90, 180, 46), RGB(253, 2, 61)}}));
 
 TEST_F(GdiTest, AlphaBlendStretchesAndClips) {
   Canvas dst(4, 2, RGB(0, 0, 0));
@@ -311,6 +363,86 @@ TEST_F(GdiTest, WindowDCDrawsOnlyWhereNoWindowAboveCoversIt) {
   EXPECT_EQ(ScreenAt(105, 105), RGB(0, 0, 0));
   EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID);
   EXPECT_TRUE(DeleteDC(dc));
+}
+
+// ---------------------------------------------------------------- single pixels
+
+// Pixel calls come thousands to a drawing; whatever they keep between calls
+// must follow every change of what the DC draws on.
+TEST_F(GdiTest, PixelsFollowTheBitmapSelectedIntoTheDC) {
+  Canvas c(4, 4, RGB(0, 0, 0));
+  HBITMAP other = CreateCompatibleBitmap(c.dc, 4, 4);
+  EXPECT_EQ(SetPixel(c.dc, 1, 1, RGB(255, 0, 0)), RGB(255, 0, 0));
+  HGDIOBJ first = SelectObject(c.dc, other);
+  EXPECT_EQ(GetPixel(c.dc, 1, 1), RGB(0, 0, 0));
+  EXPECT_EQ(SetPixel(c.dc, 2, 2, RGB(0, 0, 255)), RGB(0, 0, 255));
+  SelectObject(c.dc, first);
+  EXPECT_EQ(GetPixel(c.dc, 1, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 2, 2), RGB(0, 0, 0));
+  SelectObject(c.dc, other);
+  EXPECT_EQ(GetPixel(c.dc, 2, 2), RGB(0, 0, 255));
+  SelectObject(c.dc, first);
+  EXPECT_TRUE(DeleteObject(other));
+}
+
+TEST_F(GdiTest, PixelsFollowTheViewportOrigin) {
+  Canvas c(6, 6, RGB(0, 0, 0));
+  SetPixel(c.dc, 1, 1, RGB(255, 255, 255));
+  SetViewportOrgEx(c.dc, 2, 3, nullptr);
+  EXPECT_EQ(GetPixel(c.dc, -1, -2), RGB(255, 255, 255));
+  EXPECT_EQ(SetPixel(c.dc, 0, 0, RGB(0, 255, 0)), RGB(0, 255, 0));
+  EXPECT_EQ(SetPixel(c.dc, 4, 0, RGB(0, 255, 0)), CLR_INVALID);  // x 6: off the bitmap
+  SetViewportOrgEx(c.dc, 0, 0, nullptr);
+  EXPECT_EQ(GetPixel(c.dc, 2, 3), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(0, 0, 0));
+}
+
+TEST_F(GdiTest, PixelsOfADeletedDCAreRefused) {
+  HDC screen = CreateDCW(TEXT("DISPLAY"), nullptr, nullptr, nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 2, 2);
+  SelectObject(dc, bitmap);
+  EXPECT_EQ(SetPixel(dc, 0, 0, RGB(9, 9, 9)), RGB(9, 9, 9));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(9, 9, 9));
+  ASSERT_TRUE(DeleteDC(dc));
+  SetLastError(0);
+  EXPECT_EQ(GetPixel(dc, 0, 0), CLR_INVALID);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(SetPixel(dc, 0, 0, RGB(1, 1, 1)), CLR_INVALID);
+  // The bitmap kept what was drawn before, and nothing after.
+  HDC again = CreateCompatibleDC(screen);
+  SelectObject(again, bitmap);
+  EXPECT_EQ(GetPixel(again, 0, 0), RGB(9, 9, 9));
+  DeleteDC(again);
+  DeleteObject(bitmap);
+  DeleteDC(screen);
+}
+
+TEST_F(GdiTest, PixelsOfADCFromAnEarlierBootAreRefused) {
+  HDC screen = CreateDCW(TEXT("DISPLAY"), nullptr, nullptr, nullptr);
+  EXPECT_EQ(SetPixel(screen, 0, 0, RGB(9, 9, 9)), RGB(9, 9, 9));
+  kern::Shutdown();
+  kern::Init(kern::ClockMode::Virtual);
+  gdi::InitScreen();
+  EXPECT_EQ(GetPixel(screen, 0, 0), CLR_INVALID);
+  EXPECT_EQ(SetPixel(screen, 1, 0, RGB(9, 9, 9)), CLR_INVALID);
+  EXPECT_EQ(ScreenAt(0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(ScreenAt(1, 0), RGB(0, 0, 0));
+}
+
+TEST_F(GdiTest, PixelsOnTheScreenCountAsScreenChanges) {
+  HDC screen = CreateDCW(TEXT("DISPLAY"), nullptr, nullptr, nullptr);
+  uint64_t g0 = gdi::ScreenGeneration();
+  EXPECT_EQ(SetPixel(screen, 5, 5, RGB(7, 7, 7)), RGB(7, 7, 7));
+  uint64_t g1 = gdi::ScreenGeneration();
+  EXPECT_GT(g1, g0);
+  EXPECT_EQ(SetPixel(screen, 5, 5, RGB(7, 7, 7)), RGB(7, 7, 7));  // same value: still a change
+  EXPECT_GT(gdi::ScreenGeneration(), g1);
+  uint64_t g2 = gdi::ScreenGeneration();
+  EXPECT_EQ(SetPixel(screen, -1, 5, RGB(7, 7, 7)), CLR_INVALID);
+  EXPECT_EQ(GetPixel(screen, 5, 5), RGB(7, 7, 7));
+  EXPECT_EQ(gdi::ScreenGeneration(), g2);
+  DeleteDC(screen);
 }
 
 // ---------------------------------------------------------------- DIB sections
