@@ -30,8 +30,11 @@ void SetCurrent(KernelState& k, Thread* t) {
 }
 
 KernelState& Kernel() {
-  static KernelState k;
-  return k;
+  // Never destroyed: a program that ends without Shutdown leaves the CPU
+  // thread waiting on the state's condition variable, and destroying that at
+  // exit would wait for the waiter for ever. The process's end takes both.
+  static KernelState* k = new KernelState;
+  return *k;
 }
 
 bool OnCpuThread() { return onCpuThread; }
