@@ -1,10 +1,14 @@
 #include "tests/program/common/program_test.h"
 
+#include <stdlib.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "device/device.h"
+#include "files/files.h"
 #include "gdi/gdi.h"
 #include "gdi/resource_table.h"
 #include "registry/registry.h"
@@ -69,8 +73,7 @@ void BarePhoneTest::BootPhone(const PhoneSetup& setup) {
   gdi::InitScreen();
   user::Init();
   if (setup.services == Services::All) shell::Init();
-  debugLines.clear();
-  kern::SetDebugSink([this](const std::string& line) { debugLines.push_back(line); });
+  CollectDebugLines(&debugLines);
   g_program = setup.program;
   kern::ProgramSpec spec;
   spec.entry = TestEntry;
@@ -78,9 +81,23 @@ void BarePhoneTest::BootPhone(const PhoneSetup& setup) {
   kern::RegisterProgram(g_program, spec);
 }
 
+void BarePhoneTest::MountDeviceFolder(const std::vector<std::u16string>& folders) {
+  std::string tmpl = "/tmp/programtest-XXXXXX";
+  ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
+  deviceDir = tmpl;
+  kern::Config().deviceDir = deviceDir;
+  files::Mount();
+  for (const std::u16string& f : folders) ASSERT_TRUE(files::MakeDir(f));
+}
+
 void BarePhoneTest::TearDown() {
   if (kern::Running()) kern::Shutdown();
-  kern::SetDebugSink(nullptr);
+  if (!deviceDir.empty()) {
+    files::Unmount();
+    std::filesystem::remove_all(deviceDir);
+    deviceDir.clear();
+  }
+  StopCollecting();
   kern::UnregisterPrograms();
   registry::Reset();
   device::Reset();
@@ -109,14 +126,13 @@ void BarePhoneTest::Key(BYTE vk, bool down) {
   kern::Post([vk, down] { user::KeyEvent(vk, down, true); });
 }
 
-void BarePhoneTest::Run(uint32_t ms) { kern::RunFor(ms); }
-
-int BarePhoneTest::CountLines(const std::string& text) const {
-  int n = 0;
-  for (const auto& line : debugLines)
-    if (line.find(text) != std::string::npos) ++n;
-  return n;
+void BarePhoneTest::Press(BYTE vk, uint32_t ms) {
+  KeyDown(vk);
+  kern::RunFor(ms);
+  KeyUp(vk);
 }
+
+void BarePhoneTest::Run(uint32_t ms) { kern::RunFor(ms); }
 
 // ---------------------------------------------------------------- inside a body
 
@@ -158,6 +174,18 @@ void ResetProgramState() {
   CurrentPlugin = nullptr;
   ResourceRefreshTicks = 0;
   LastClockSecond = 0;
+}
+
+HWND CreateTrayWindow(int height) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = StartupArgs.instance;
+  wc.lpszClassName = u"tray";
+  RegisterClassW(&wc);  // fails harmlessly when it exists already
+  HWND tray = CreateWindowExW(0, u"tray", u"tray", WS_POPUP, 0, 0, kern::Config().screenWidth,
+                              height, nullptr, nullptr, StartupArgs.instance, nullptr);
+  ShowWindow(tray, SW_SHOWNA);
+  return tray;
 }
 
 std::vector<uint32_t> SurfacePixels(const DrawSurface* surface) {

@@ -14,6 +14,7 @@
 
 #include "kernel/config.h"
 #include "kernel/kernel.h"
+#include "tests/program/common/objects.h"
 
 #include "draw/draw.h"
 
@@ -56,20 +57,33 @@ class BarePhoneTest : public ::testing::Test {
   static void Key(BYTE vk, bool down);
   static void KeyDown(BYTE vk) { Key(vk, true); }
   static void KeyUp(BYTE vk) { Key(vk, false); }
+  // Down, ms of phone time, up.
+  static void Press(BYTE vk, uint32_t ms = 60);
   // Lets phone time pass.
   static void Run(uint32_t ms);
 
+  // Host side, after BootPhone: mounts an empty device folder of its own
+  // (removed at the end) and makes the given device folders in it.
+  void MountDeviceFolder(const std::vector<std::u16string>& folders);
+
   // The debug lines that contain text.
-  int CountLines(const std::string& text) const;
+  int CountLines(const std::string& text) const {
+    return programtest::CountLines(debugLines, text);
+  }
 
   DWORD pid = 0;
   std::vector<std::string> debugLines;
+  std::string deviceDir;  // the host folder MountDeviceFolder made
 };
 
 // ---------------------------------------------------------------- inside a body
 // Every process-wide value of the program back to its value at process
 // start.
 void ResetProgramState();
+
+// The shell's "tray" window stand-in, of the screen's width and that
+// height, shown without activation.
+HWND CreateTrayWindow(int height);
 
 // Every pixel of a surface, as top-down B,G,R,X values (the PNG helpers'
 // form).

@@ -18,6 +18,7 @@
 
 namespace coretest {
 
+using programtest::RegistryDword;
 using programtest::ResetProgramState;
 
 class CoreTest : public programtest::BarePhoneTest {

@@ -15,6 +15,7 @@
 #include "phone/harness.h"
 #include "phone/phone.h"
 #include "shell/shell.h"
+#include "tests/program/common/objects.h"
 #include "user/user.h"
 
 namespace {
@@ -66,14 +67,13 @@ class CoreScenario : public ::testing::Test {
   void TearDown() override {
     StopListening();
     if (h::Booted()) h::Shutdown();
-    kern::SetDebugSink(nullptr);
+    programtest::StopCollecting();
   }
 
   void BootPhone(bool startUp) {
-    lines.clear();
     fired.clear();
     g_commands.clear();
-    kern::SetDebugSink([this](const std::string& line) { lines.push_back(line); });
+    programtest::CollectDebugLines(&lines);
     h::BootOptions options;
     options.moduleFile = h::BuiltModule();
     ASSERT_FALSE(options.moduleFile.empty()) << "the program module was not built";
@@ -110,7 +110,7 @@ class CoreScenario : public ::testing::Test {
   }
   template <class T>
   static T Global(DWORD pid, const char* name) {
-    T* p = static_cast<T*>(kern::ProcessSymbol(pid, name));
+    T* p = programtest::ProcessGlobal<T>(pid, name);
     EXPECT_NE(p, nullptr) << name;
     return p ? *p : T{};
   }
@@ -196,14 +196,12 @@ class CoreScenario : public ::testing::Test {
   }
 
   static std::map<kern::Kind, int> Counts(DWORD pid) {
-    std::map<kern::Kind, int> counts;
-    for (kern::Kind k :
-         {kern::Kind::Window, kern::Kind::DC, kern::Kind::Bitmap, kern::Kind::Brush,
-          kern::Kind::Pen, kern::Kind::Font, kern::Kind::Icon, kern::Kind::Menu,
-          kern::Kind::Region, kern::Kind::RegKey, kern::Kind::File, kern::Kind::Find,
-          kern::Kind::Module, kern::Kind::ThreadHandle, kern::Kind::ProcessHandle,
-          kern::Kind::Event})
-      counts[k] = kern::ObjectCount(pid, k);
+    std::map<kern::Kind, int> counts = programtest::ObjectCountMap(
+        pid, {kern::Kind::Window, kern::Kind::DC, kern::Kind::Bitmap, kern::Kind::Brush,
+              kern::Kind::Pen, kern::Kind::Font, kern::Kind::Icon, kern::Kind::Menu,
+              kern::Kind::Region, kern::Kind::RegKey, kern::Kind::File, kern::Kind::Find,
+              kern::Kind::Module, kern::Kind::ThreadHandle, kern::Kind::ProcessHandle,
+              kern::Kind::Event});
     // The idle watcher comes and goes with the window in front, beside any
     // menu: its thread handle is not one a menu made.
     if (Global<HANDLE>(pid, "IdleWatcherHandle") != NULL) counts[kern::Kind::ThreadHandle] -= 1;

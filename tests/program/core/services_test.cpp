@@ -1,5 +1,4 @@
 // The notification icon, the volume arithmetic and launching.
-#include <cstring>
 #include <vector>
 
 #include "core_fixture.h"
@@ -13,18 +12,6 @@ namespace coretest {
 namespace {
 
 class ServicesTest : public CoreTest {};
-
-DWORD StoredVolume() {
-  DWORD type = 0;
-  std::vector<uint8_t> data;
-  if (registry::GetValue(HKEY_CURRENT_USER, u"ControlPanel\\Volume", u"Volume", &type, &data) !=
-          ERROR_SUCCESS ||
-      data.size() != 4)
-    return 0xDEADBEEF;
-  DWORD v;
-  std::memcpy(&v, data.data(), 4);
-  return v;
-}
 
 TEST_F(ServicesTest, ChangeVolumeWorksInWholePercent) {
   struct Case {
@@ -51,7 +38,8 @@ TEST_F(ServicesTest, ChangeVolumeWorksInWholePercent) {
     });
     EXPECT_EQ(percent, c.percent) << c.level << " " << c.delta;
     EXPECT_EQ(LOWORD(deviceWord), c.written) << c.level << " " << c.delta;
-    EXPECT_EQ(StoredVolume(), c.written) << "the registry value follows";
+    EXPECT_EQ(RegistryDword(HKEY_CURRENT_USER, u"ControlPanel\\Volume", u"Volume"),
+              c.written) << "the registry value follows";
     EXPECT_EQ(registry::OpenKeyCount(), 0);
   }
 }

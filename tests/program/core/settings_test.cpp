@@ -198,17 +198,6 @@ std::u16string StoredString(HKEY root, const std::u16string& key, const std::u16
   return type == REG_SZ ? s : u"<not REG_SZ>";
 }
 
-DWORD StoredDword(HKEY root, const std::u16string& key, const std::u16string& name) {
-  DWORD type = 0;
-  std::vector<uint8_t> data;
-  if (registry::GetValue(root, key, name, &type, &data) != ERROR_SUCCESS || type != REG_DWORD ||
-      data.size() != 4)
-    return 0xDEADBEEF;
-  DWORD v;
-  std::memcpy(&v, data.data(), 4);
-  return v;
-}
-
 TEST_F(SettingsTest, WritesMakeTheirKeys) {
   RunOnPhone([] {
     WriteSettingDword(TEXT("_CFG_FONTSIZE"), 2);
@@ -216,11 +205,11 @@ TEST_F(SettingsTest, WritesMakeTheirKeys) {
     WriteBacklightDword(TEXT("BatteryTimeout"), 0xFFFFFFFF);
     WriteShellStartLine(TEXT("appman.exe"));
   });
-  EXPECT_EQ(StoredDword(HKEY_LOCAL_MACHINE, kKey, u"_CFG_FONTSIZE"), 2u);
+  EXPECT_EQ(RegistryDword(HKEY_LOCAL_MACHINE, kKey, u"_CFG_FONTSIZE"), 2u);
   DWORD size = 0;
   EXPECT_EQ(StoredString(HKEY_LOCAL_MACHINE, kKey, u"_CFG_QL3", &size), u"\\Windows\\notes.exe");
   EXPECT_EQ(size, (18u + 1) * 2) << "the byte length counts the terminator";
-  EXPECT_EQ(StoredDword(HKEY_CURRENT_USER, u"ControlPanel\\Backlight", u"BatteryTimeout"),
+  EXPECT_EQ(RegistryDword(HKEY_CURRENT_USER, u"ControlPanel\\Backlight", u"BatteryTimeout"),
             0xFFFFFFFFu);
   EXPECT_EQ(StoredString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Shell\\Rai\\:MSStart", u"1"),
             u"appman.exe");
@@ -275,7 +264,7 @@ TEST_F(SettingsTest, StartMenuModeWritesTheShellsLaunchLine) {
     EXPECT_EQ(StoredString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Shell\\Rai\\:MSStart", u"1"),
               c.line)
         << c.mode;
-    EXPECT_EQ(StoredDword(HKEY_LOCAL_MACHINE, kKey, u"_CFG_RSTARTMENU"), c.stored) << c.mode;
+    EXPECT_EQ(RegistryDword(HKEY_LOCAL_MACHINE, kKey, u"_CFG_RSTARTMENU"), c.stored) << c.mode;
     EXPECT_EQ(kept, static_cast<short>(c.mode));
   }
 }

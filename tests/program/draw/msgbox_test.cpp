@@ -96,9 +96,7 @@ class MessageBoxTest : public PhoneTest {
  protected:
   // A key as the front-end sends it: pressed, held, released.
   void Press(BYTE vk, uint32_t heldMs = 20) {
-    KeyDown(vk);
-    Run(heldMs);
-    KeyUp(vk);
+    PhoneTest::Press(vk, heldMs);
     Run(20);
   }
   void Hold(BYTE vk, bool down) {

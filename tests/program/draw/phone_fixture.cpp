@@ -1,8 +1,5 @@
 #include "phone_fixture.h"
 
-#include <filesystem>
-
-#include "files/files.h"
 #include "gdi/gdi.h"
 #include "kernel/config.h"
 #include "user/user.h"
@@ -31,25 +28,6 @@ void PhoneTest::Boot(const char* profile, int smallIcon, uint32_t osMajor) {
   BootPhone(setup);
 }
 
-void PhoneTest::MountFolders(const std::vector<std::u16string>& folders) {
-  char tmpl[] = "/tmp/drawtest-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  deviceDir = tmpl;
-  kern::Config().deviceDir = deviceDir;
-  files::Mount();
-  for (const std::u16string& f : folders) ASSERT_TRUE(files::MakeDir(f));
-}
-
-void PhoneTest::TearDown() {
-  if (kern::Running()) kern::Shutdown();
-  if (!deviceDir.empty()) {
-    files::Unmount();
-    std::filesystem::remove_all(deviceDir);
-    deviceDir.clear();
-  }
-  BarePhoneTest::TearDown();
-}
-
 // ---------------------------------------------------------------- inside a body
 
 HWND CreatePlainWindow(LPCWSTR title, int x, int y, int width, int height) {
@@ -66,16 +44,7 @@ HWND CreatePlainWindow(LPCWSTR title, int x, int y, int width, int height) {
 }
 
 void SetUpDispatch(int trayBottom, bool alphaBlend) {
-  const kern::DeviceConfig& c = kern::Config();
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = StartupArgs.instance;
-  wc.lpszClassName = u"tray";
-  RegisterClassW(&wc);
-  g_tray = CreateWindowExW(0, u"tray", u"tray", WS_POPUP, 0, 0, c.screenWidth,
-                           trayBottom ? trayBottom : c.trayHeight, nullptr, nullptr,
-                           StartupArgs.instance, nullptr);
-  ShowWindow(g_tray, SW_SHOWNA);
+  g_tray = programtest::CreateTrayWindow(trayBottom ? trayBottom : kern::Config().trayHeight);
 
   ScreenDC = GetDC(nullptr);
   // As the core builds them: -((fontSize + k) * dpi) / 100, k = 11...14.
@@ -103,13 +72,6 @@ void TearDownDispatch() {
   BarBackground.captionColor = CLR_INVALID;
   DestroyWindow(g_tray);
   g_tray = nullptr;
-}
-
-std::vector<int> GdiCounts() {
-  DWORD p = kern::CurrentProcess();
-  return {kern::ObjectCount(p, kern::Kind::DC), kern::ObjectCount(p, kern::Kind::Bitmap),
-          kern::ObjectCount(p, kern::Kind::Brush), kern::ObjectCount(p, kern::Kind::Pen),
-          kern::ObjectCount(p, kern::Kind::Font)};
 }
 
 COLORREF GradientEnd(COLORREF c) {

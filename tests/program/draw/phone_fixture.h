@@ -27,15 +27,11 @@ using programtest::SurfacePixels;
 
 class PhoneTest : public programtest::BarePhoneTest {
  protected:
-  void TearDown() override;
-
   // Boots a fresh phone. smallIcon overrides the profile's small icon size.
   void Boot(const char* profile, int smallIcon = 0, uint32_t osMajor = 0);
   // Mounts an empty device folder of its own (removed at the end) and makes
   // the given device folders in it.
-  void MountFolders(const std::vector<std::u16string>& folders);
-
-  std::string deviceDir;
+  void MountFolders(const std::vector<std::u16string>& folders) { MountDeviceFolder(folders); }
 };
 
 // ---------------------------------------------------------------- inside a body
@@ -45,7 +41,9 @@ class PhoneTest : public programtest::BarePhoneTest {
 void SetUpDispatch(int trayBottom = 0, bool alphaBlend = true);
 void TearDownDispatch();
 // GDI objects the calling process owns now: DC, bitmap, brush, pen, font.
-std::vector<int> GdiCounts();
+inline std::vector<int> GdiCounts() {
+  return programtest::ObjectCounts(kern::CurrentProcess(), programtest::kGdiKinds);
+}
 // A window of the test process (a stand-in owner or MainWindow).
 HWND CreatePlainWindow(LPCWSTR title, int x, int y, int width, int height);
 // Where the channels of a colour end up after a gradient fill (c * 255 / 256).

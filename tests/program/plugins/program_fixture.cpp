@@ -19,24 +19,10 @@ void ProgramTest::Boot(const char* profile, std::function<void(kern::DeviceConfi
   BootPhone(setup);
 }
 
-void ProgramTest::Press(BYTE vk, uint32_t ms) {
-  KeyDown(vk);
-  kern::RunFor(ms);
-  KeyUp(vk);
-}
-
 // ---------------------------------------------------------------- inside a body
 
 void SetUpDispatch(bool alphaBlend) {
-  const kern::DeviceConfig& c = kern::Config();
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = StartupArgs.instance;
-  wc.lpszClassName = u"tray";
-  RegisterClassW(&wc);
-  g_tray = CreateWindowExW(0, u"tray", u"tray", WS_POPUP, 0, 0, c.screenWidth, c.trayHeight,
-                           nullptr, nullptr, StartupArgs.instance, nullptr);
-  ShowWindow(g_tray, SW_SHOWNA);
+  g_tray = programtest::CreateTrayWindow(kern::Config().trayHeight);
   ASSERT_TRUE(RegisterMainWindow());
   GetBarBackground();
   ScreenDC = GetDC(nullptr);
@@ -70,14 +56,6 @@ void CreatePageSurface(DrawSurface* surface, RECT* rect) {
   *rect = RECT{0, 0, 8 * h - 2, 6 * h - 1};
   SelectPluginFont(surface, 1);
   FillGradient(surface, rect, SysColor(COLOR_BTNFACE), SysColor(COLOR_MENU), GRADIENT_FILL_RECT_V);
-}
-
-std::vector<int> ObjectCounts() {
-  DWORD p = kern::CurrentProcess();
-  return {kern::ObjectCount(p, kern::Kind::DC),          kern::ObjectCount(p, kern::Kind::Bitmap),
-          kern::ObjectCount(p, kern::Kind::Brush),       kern::ObjectCount(p, kern::Kind::Pen),
-          kern::ObjectCount(p, kern::Kind::Font),        kern::ObjectCount(p, kern::Kind::ThreadHandle),
-          kern::ObjectCount(p, kern::Kind::Window)};
 }
 
 void SetTime(int hour, int minute, int second) {

@@ -39,9 +39,6 @@ class ProgramTest : public programtest::BarePhoneTest {
     BarePhoneTest::RunOnPhone(std::move(body), timeoutMs);
   }
   bool Alive() const { return pid != 0 && kern::ProcessAlive(pid); }
-
-  // Down, ms of phone time, up.
-  static void Press(BYTE vk, uint32_t ms = 60);
 };
 
 // ---------------------------------------------------------------- inside a body
@@ -56,7 +53,9 @@ void TearDownDispatch();
 void CreatePageSurface(DrawSurface* surface, RECT* rect);
 // Objects the calling process owns now: DC, bitmap, brush, pen, font,
 // thread handle, window.
-std::vector<int> ObjectCounts();
+inline std::vector<int> ObjectCounts() {
+  return programtest::ObjectCounts(kern::CurrentProcess(), programtest::kDispatchKinds);
+}
 // Sets the phone's wall clock (inside the phone).
 void SetTime(int hour, int minute, int second);
 // COLORREF as 0x00RRGGBB.

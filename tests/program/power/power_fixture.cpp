@@ -1,7 +1,5 @@
 #include "power_fixture.h"
 
-#include <cstring>
-
 #include "gdi/resource_table.h"
 #include "phone/phone.h"
 #include "registry/registry.h"
@@ -67,25 +65,28 @@ extern "C" int __wrap__Z13ShowPowerMenuv() {
 
 namespace powertest {
 
+const programtest::Kinds PowerPhone::kPowerKinds = {
+    kern::Kind::DC,   kern::Kind::Bitmap,       kern::Kind::Brush,  kern::Kind::Pen,
+    kern::Kind::Font, kern::Kind::ThreadHandle, kern::Kind::Window, kern::Kind::Menu};
+
 void PowerPhone::Boot(const char* profile, std::function<void(kern::DeviceConfig*)> configure) {
-  debugLines.clear();
-  kern::SetDebugSink([this](const std::string& line) { debugLines.push_back(line); });
   phone::RegisterExtraProgram(kHalyard, {HalyardEntry, {}, HalyardResources()});
-  h::BootOptions options;
-  options.profile = profile;
-  options.configure = std::move(configure);
-  std::string error;
-  ASSERT_TRUE(h::Boot(options, &error)) << error;
-  h::SetClock(phone::script::ClockTime{2007, 5, 21, 15, 59, 0});
-  h::Wait(200);
-  h::Settle();
-  ASSERT_NE(Resident(), 0u) << "Halyard is not resident";
+  programtest::ScenarioSetup setup;
+  setup.profile = profile;
+  setup.configure = std::move(configure);
+  setup.builtModule = false;  // \Windows\StartUp starts the program linked in
+  setup.resident = kHalyard;
+  setup.linesFromBoot = true;
+  setup.afterBoot = [] {
+    h::SetClock(phone::script::ClockTime{2007, 5, 21, 15, 59, 0});
+    h::Wait(200);
+  };
+  PhoneScenario::Boot(setup);
 }
 
 void PowerPhone::TearDown() {
   g_backlightWrites = nullptr;
-  if (h::Booted()) h::Shutdown();
-  kern::SetDebugSink(nullptr);
+  PhoneScenario::TearDown();
 }
 
 DWORD PowerPhone::Resident() { return phone::FindProcess(kHalyard); }
@@ -109,11 +110,6 @@ void PowerPhone::OpenMenu(BYTE digit) {
   ASSERT_TRUE(MenuOpen()) << "the menu of cell " << digit << " opens";
 }
 
-void PowerPhone::Key(BYTE vk, uint32_t waitMs) {
-  h::Press(vk);
-  h::Wait(waitMs);
-}
-
 std::vector<user::OpenMenuItem> PowerPhone::Items(int depth, RECT* rect) {
   std::vector<user::OpenMenuItem> items;
   phone::OnPhone([&] { items = user::OpenMenuItems(depth, rect); });
@@ -127,22 +123,9 @@ const user::OpenMenuItem* PowerPhone::Item(const std::vector<user::OpenMenuItem>
   return nullptr;
 }
 
-namespace {
-int64_t ReadDword(HKEY root, const std::u16string& key, const std::u16string& name) {
-  DWORD type = 0;
-  std::vector<uint8_t> data;
-  if (registry::GetValue(root, key, name, &type, &data) != ERROR_SUCCESS || type != REG_DWORD ||
-      data.size() != 4)
-    return -1;
-  DWORD v;
-  std::memcpy(&v, data.data(), 4);
-  return v;
-}
-}  // namespace
-
 int64_t PowerPhone::Dword(HKEY root, const std::u16string& key, const std::u16string& name) {
   int64_t result = -1;
-  phone::OnPhone([&] { result = ReadDword(root, key, name); });
+  phone::OnPhone([&] { result = programtest::RegistryDword(root, key, name); });
   return result;
 }
 
@@ -155,7 +138,7 @@ void PowerPhone::WatchBacklight() {
       std::u16string lower;
       for (char16_t c : keyPath) lower += (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
       if (lower != u"controlpanel\\backlight") return;
-      int64_t v = ReadDword(HKEY_CURRENT_USER, kBacklightKey, name);
+      int64_t v = programtest::RegistryDword(HKEY_CURRENT_USER, kBacklightKey, name);
       g_backlightWrites->push_back({NowMs(), name, DWORD(v)});
     });
   });
@@ -165,40 +148,6 @@ bool PowerPhone::BarShown() {
   bool shown = false;
   phone::OnPhone([&] { shown = MainWindow && IsWindowVisible(MainWindow); });
   return shown;
-}
-
-HWND PowerPhone::Foreground() {
-  HWND w = nullptr;
-  phone::OnPhone([&] { w = GetForegroundWindow(); });
-  return w;
-}
-
-std::u16string PowerPhone::ForegroundClass() {
-  std::u16string cls;
-  phone::OnPhone([&] {
-    WCHAR name[64] = {};
-    HWND w = GetForegroundWindow();
-    if (w) GetClassNameW(w, name, 64);
-    cls = name;
-  });
-  return cls;
-}
-
-std::vector<int> PowerPhone::Counts() {
-  const kern::Kind kinds[] = {kern::Kind::DC,   kern::Kind::Bitmap,       kern::Kind::Brush,
-                              kern::Kind::Pen,  kern::Kind::Font,         kern::Kind::ThreadHandle,
-                              kern::Kind::Window, kern::Kind::Menu};
-  std::vector<int> counts;
-  DWORD pid = Resident();
-  for (kern::Kind k : kinds) counts.push_back(kern::ObjectCount(pid, k));
-  return counts;
-}
-
-int PowerPhone::CountLines(const std::string& text) const {
-  int n = 0;
-  for (const auto& line : debugLines)
-    if (line.find(text) != std::string::npos) ++n;
-  return n;
 }
 
 }  // namespace powertest

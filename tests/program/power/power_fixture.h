@@ -17,6 +17,7 @@
 #include "kernel/config.h"
 #include "kernel/kernel.h"
 #include "phone/harness.h"
+#include "tests/program/common/phone_scenario.h"
 #include "shell/shell.h"
 #include "user/user.h"
 
@@ -48,7 +49,7 @@ struct BacklightWrite {
   DWORD value;
 };
 
-class PowerPhone : public ::testing::Test {
+class PowerPhone : public programtest::PhoneScenario {
  public:
   void TearDown() override;
 
@@ -65,8 +66,6 @@ class PowerPhone : public ::testing::Test {
   void OpenStartMenu();
   // 6 or 9 in the Start menu: the settings or the power menu is open.
   void OpenMenu(BYTE digit);
-  // Presses a key and lets the phone act on it.
-  static void Key(BYTE vk, uint32_t waitMs = 300);
   // The items and rectangle of an open menu level (0 the top).
   static std::vector<user::OpenMenuItem> Items(int depth, RECT* rect = nullptr);
   // The item of that text in the level, or null.
@@ -82,16 +81,14 @@ class PowerPhone : public ::testing::Test {
   // Notes every write of the backlight values from now on.
   void WatchBacklight();
 
+  // The program's MainWindow is shown (read in this process: the program
+  // is linked in).
   bool BarShown();
-  HWND Foreground();
-  std::u16string ForegroundClass();
   // The resident's objects: DC, bitmap, brush, pen, font, thread handle,
   // window, menu.
-  std::vector<int> Counts();
-  int CountLines(const std::string& text) const;
-  static uint64_t NowMs() { return kern::NowUs() / 1000; }
+  std::vector<int> Counts() { return programtest::ObjectCounts(Resident(), kPowerKinds); }
+  static const programtest::Kinds kPowerKinds;
 
-  std::vector<std::string> debugLines;
   std::vector<BacklightWrite> backlightWrites;
 };
 

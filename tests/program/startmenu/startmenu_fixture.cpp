@@ -1,8 +1,5 @@
 #include "startmenu_fixture.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 
 #include "files/files.h"
@@ -22,23 +19,8 @@ void ModelTest::Boot(const char* profile) {
   setup.services = programtest::Services::All;
   setup.program = u"\\Windows\\smtest.exe";
   BootPhone(setup);
-  char tmpl[] = "/tmp/smtest-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  deviceDir = tmpl;
-  kern::Config().deviceDir = deviceDir;
-  files::Mount();
-  for (const char16_t* f : {u"\\Windows", u"\\Windows\\Start Menu", u"\\My Documents"})
-    ASSERT_TRUE(files::MakeDir(f));
-}
-
-void ModelTest::TearDown() {
-  if (kern::Running()) kern::Shutdown();
-  if (!deviceDir.empty()) {
-    files::Unmount();
-    std::filesystem::remove_all(deviceDir);
-    deviceDir.clear();
-  }
-  BarePhoneTest::TearDown();
+  if (HasFatalFailure()) return;
+  MountDeviceFolder({u"\\Windows", u"\\Windows\\Start Menu", u"\\My Documents"});
 }
 
 void ModelTest::Folder(const std::u16string& path) { ASSERT_TRUE(files::MakeDir(path)); }
@@ -102,12 +84,11 @@ std::u16string MenuScenario::Entry(int index) {
   return index < l->folderCount ? l->folderNames[index] : l->fileNames[index - l->folderCount];
 }
 
-std::vector<int> MenuScenario::AllCounts() {
-  std::vector<int> counts = Counts();
-  for (kern::Kind k : {kern::Kind::Icon, kern::Kind::Menu, kern::Kind::Find, kern::Kind::RegKey})
-    counts.push_back(kern::ObjectCount(halyard, k));
-  return counts;
-}
+// The resident's kinds (programtest::kResidentKinds) first, in their order.
+const programtest::Kinds MenuScenario::kMenuKinds = {
+    kern::Kind::DC,     kern::Kind::Bitmap, kern::Kind::Brush, kern::Kind::Pen,
+    kern::Kind::Font,   kern::Kind::ThreadHandle, kern::Kind::Window, kern::Kind::Thread,
+    kern::Kind::Icon,   kern::Kind::Menu,   kern::Kind::Find,  kern::Kind::RegKey};
 
 void MenuScenario::OpenMenu() {
   hs::Press(VK_LWIN);
@@ -115,11 +96,6 @@ void MenuScenario::OpenMenu() {
   hs::Press(VK_F1);
   ASSERT_GE(WaitFor([&] { return MenuOpen(); }, 1000), 0);
   hs::Wait(300);
-}
-
-void MenuScenario::Key(BYTE vk, uint32_t waitMs) {
-  hs::Press(vk);
-  hs::Wait(waitMs);
 }
 
 bool MenuScenario::WaitForList(const std::u16string& path, uint32_t timeoutMs) {

@@ -16,7 +16,7 @@
 #include "kernel/kernel.h"
 #include "phone/harness.h"
 #include "tests/program/common/program_test.h"
-#include "tests/program/plugins/phone_scenario.h"
+#include "tests/program/common/phone_scenario.h"
 
 #include "core/halyard.h"
 #include "draw/draw.h"
@@ -29,7 +29,6 @@ using programtest::Profile;
 
 class ModelTest : public programtest::BarePhoneTest {
  protected:
-  void TearDown() override;
   // A fresh phone with an empty device folder.
   void Boot(const char* profile = "qvga");
   // Host side, before or between runs: entries of the test device.
@@ -38,8 +37,6 @@ class ModelTest : public programtest::BarePhoneTest {
   // A file made on the host beside the device's own records (so two names
   // may differ only in case).
   void HostFile(const std::u16string& folder, const std::string& name);
-
-  std::string deviceDir;
 };
 
 // Inside a body: the names a folder lists as (folders first, then files),
@@ -51,7 +48,7 @@ struct Listed {
 Listed ListFolder(const std::u16string& path, int mode = 0, int rows = 7,
                   const std::u16string& previous = u"");
 
-class MenuScenario : public plugtest::PhoneScenario {
+class MenuScenario : public programtest::PhoneScenario {
  protected:
   // Halyard's state records while they exist (copies), or null.
   bool MenuOpen();
@@ -65,14 +62,13 @@ class MenuScenario : public plugtest::PhoneScenario {
   std::u16string Entry(int index);
   // Home, then the left soft key: the root menu is open.
   void OpenMenu();
-  // A key press and enough time for its answer.
-  void Key(BYTE vk, uint32_t waitMs = 300);
   // Waits until a list of that folder is open and past its opening pause.
   bool WaitForList(const std::u16string& path, uint32_t timeoutMs = 3000);
   HWND MenuWindow() { return MenuOpen() ? Menu().window : nullptr; }
   // The counts of PhoneScenario, with Halyard's icons, menus, find handles
   // and registry keys.
-  std::vector<int> AllCounts();
+  std::vector<int> AllCounts() { return Counts(kMenuKinds); }
+  static const programtest::Kinds kMenuKinds;
 };
 
 std::string Utf8(const std::u16string& s);

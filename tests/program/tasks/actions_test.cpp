@@ -247,17 +247,17 @@ TEST_F(ActionsTest, ProcessInformationIsABoxAndTheMenuGoesOn) {
   Select(u"notes.exe");
   ASSERT_EQ(State()->focusButton, 2);
   RECT r = State()->popupRect;
-  std::vector<uint32_t> popup = Screen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  std::vector<uint32_t> popup = ScreenArea(r.left, r.top, r.right - r.left, r.bottom - r.top);
   Key(VK_RETURN, 600);
   EXPECT_NE(WindowTitled(u"Process Information"), nullptr);
-  EXPECT_NE(Screen(r.left, r.top, r.right - r.left, r.bottom - r.top), popup);
+  EXPECT_NE(ScreenArea(r.left, r.top, r.right - r.left, r.bottom - r.top), popup);
   Key(VK_F1, 600);
   EXPECT_EQ(WindowTitled(u"Process Information"), nullptr);
   ASSERT_NE(State(), nullptr);
   EXPECT_TRUE(PopupShown());
   EXPECT_EQ(State()->focusButton, 2);
   // Uncovered, the popup shows its picture again.
-  EXPECT_EQ(Screen(r.left, r.top, r.right - r.left, r.bottom - r.top), popup);
+  EXPECT_EQ(ScreenArea(r.left, r.top, r.right - r.left, r.bottom - r.top), popup);
 }
 
 // Records, while a window is asked to hibernate, how much the program has

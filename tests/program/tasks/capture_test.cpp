@@ -44,7 +44,7 @@ class CaptureTest : public TaskScenario {
   }
   // The whole screen as 0x00RRGGBB, top-down.
   static std::vector<uint32_t> WholeScreen() {
-    return Screen(0, 0, gdi::ScreenWidth(), gdi::ScreenHeight());
+    return ScreenArea(0, 0, gdi::ScreenWidth(), gdi::ScreenHeight());
   }
   // Captures the current screen with Notes in front; fills what the screen
   // showed when the picture was taken.
@@ -114,7 +114,9 @@ TEST_F(CaptureTest, TheDelays) {
     EXPECT_FALSE(BarShown());
     EXPECT_EQ(Global<int>("KeysGrabbed"), 0);
     EXPECT_EQ(Global<int>("CaptureDelayMs"), c.delayMs);
-    if (c.keys.back() == '2') EXPECT_TRUE(hs::ExpectForeground(u"Dialog"));
+    if (c.keys.back() == '2') {
+      EXPECT_TRUE(hs::ExpectForeground(u"Dialog"));
+    }
     Key(VK_F2);
     phone::harness::Shutdown();
   }

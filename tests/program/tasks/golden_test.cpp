@@ -38,11 +38,11 @@ class GoldenTest : public TaskScenario {
     ASSERT_NE(s, nullptr);
     RECT r = s->popupRect;
     programtest::ExpectGolden("tasks", name, r.right - r.left, r.bottom - r.top,
-                              Screen(r.left, r.top, r.right - r.left, r.bottom - r.top));
+                              ScreenArea(r.left, r.top, r.right - r.left, r.bottom - r.top));
   }
   void ExpectWholeScreen(const std::string& name) {
     int w = gdi::ScreenWidth(), h = gdi::ScreenHeight();
-    programtest::ExpectGolden("tasks", name, w, h, Screen(0, 0, w, h));
+    programtest::ExpectGolden("tasks", name, w, h, ScreenArea(0, 0, w, h));
   }
 };
 

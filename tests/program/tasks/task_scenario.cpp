@@ -1,7 +1,5 @@
 #include "task_scenario.h"
 
-#include "gdi/gdi.h"
-#include "tests/program/common/program_test.h"
 
 namespace tasktest {
 
@@ -50,12 +48,6 @@ HWND TaskScenario::WindowTitled(const std::u16string& title) {
   return w;
 }
 
-bool TaskScenario::Visible(HWND w) {
-  bool v = false;
-  phone::OnPhone([&] { v = IsWindow(w) && IsWindowVisible(w); });
-  return v;
-}
-
 bool TaskScenario::IsAlive(HWND w) {
   bool v = false;
   phone::OnPhone([&] { v = IsWindow(w) != FALSE; });
@@ -68,18 +60,9 @@ DWORD TaskScenario::ProcessOf(HWND w) {
   return pid;
 }
 
-void TaskScenario::Key(BYTE vk, uint32_t waitMs) {
-  hs::Press(vk);
-  hs::Wait(waitMs);
-}
-
 void TaskScenario::Start(const std::u16string& path, const std::u16string& args) {
   ASSERT_TRUE(hs::Launch(path, args));
   hs::Wait(500);
-}
-
-std::vector<uint32_t> Screen(int x, int y, int width, int height) {
-  return programtest::ScreenArea(x, y, width, height);
 }
 
 }  // namespace tasktest

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/program/plugins/phone_scenario.h"
+#include "tests/program/common/phone_scenario.h"
+#include "tests/program/common/program_test.h"
 
 #include "phone/harness.h"
 #include "phone/phone.h"
@@ -15,7 +16,7 @@ namespace tasktest {
 
 namespace hs = phone::harness;
 
-class TaskScenario : public plugtest::PhoneScenario {
+class TaskScenario : public programtest::PhoneScenario {
  protected:
   // Home, then the right soft key: the task menu over the bar.
   void OpenTaskMenu();
@@ -31,17 +32,14 @@ class TaskScenario : public plugtest::PhoneScenario {
   bool PopupShown();
   // A top-level window of that title (FindWindowW without a class).
   HWND WindowTitled(const std::u16string& title);
-  bool Visible(HWND w);
   bool IsAlive(HWND w);
   DWORD ProcessOf(HWND w);
-  // Presses a key and lets the program answer it.
-  void Key(BYTE vk, uint32_t waitMs = 300);
   // Starts a program and waits until its window is in front.
   void Start(const std::u16string& path, const std::u16string& args = u"");
   bool Running(const std::u16string& exe) { return phone::FindProcess(exe) != 0; }
 };
 
 // A screen area as 0x00RRGGBB values, top-down.
-std::vector<uint32_t> Screen(int x, int y, int width, int height);
+using programtest::ScreenArea;
 
 }  // namespace tasktest

@@ -7,18 +7,10 @@
 
 namespace tbtest {
 
-void ToolbarTest::Boot(const char* profile, std::function<void(kern::DeviceConfig*)> configure) {
-  hs::BootOptions options;
-  options.profile = profile;
-  options.configure = std::move(configure);
-  options.moduleFile = hs::BuiltModule();
-  ASSERT_FALSE(options.moduleFile.empty()) << "no program module was built";
-  std::string error;
-  ASSERT_TRUE(hs::Boot(options, &error)) << error;
-  halyard = phone::FindProcess(u"halyard.exe");
-  ASSERT_NE(halyard, 0u) << "Halyard is not resident";
-  hs::Settle();
-}
+const programtest::Kinds ToolbarTest::kToolbarKinds = {
+    kern::Kind::DC,     kern::Kind::Bitmap, kern::Kind::Brush,        kern::Kind::Pen,
+    kern::Kind::Font,   kern::Kind::Icon,   kern::Kind::ThreadHandle, kern::Kind::Window,
+    kern::Kind::Thread, kern::Kind::Menu};
 
 void ToolbarTest::BootWithNotes(const std::u16string& text, const char* profile,
                                 std::function<void(kern::DeviceConfig*)> configure) {
@@ -29,17 +21,6 @@ void ToolbarTest::BootWithNotes(const std::u16string& text, const char* profile,
   if (!text.empty()) hs::Type(text);
   hs::Wait(100);
 }
-
-void ToolbarTest::TearDown() {
-  if (hs::Booted()) hs::Shutdown();
-}
-
-void ToolbarTest::Tap(uint8_t vk, uint32_t afterMs) {
-  hs::Press(vk);
-  hs::Wait(afterMs);
-}
-
-void ToolbarTest::OpenToolbar() { Tap(VK_F4, 400); }
 
 static HWND NotesEdit() {
   HWND notes = FindWindowW(u"Notes", nullptr);
@@ -111,41 +92,6 @@ bool ToolbarTest::StatusBarShown() {
 
 std::vector<uint32_t> ToolbarTest::ScreenTop(int width, int height) {
   return programtest::ScreenArea(0, 0, width, height);
-}
-
-HWND ToolbarTest::Foreground() {
-  HWND w = nullptr;
-  phone::OnPhone([&] { w = GetForegroundWindow(); });
-  return w;
-}
-
-std::string ToolbarTest::ForegroundClass() {
-  std::string name;
-  phone::OnPhone([&] {
-    WCHAR cls[64] = {};
-    GetClassNameW(GetForegroundWindow(), cls, 64);
-    for (WCHAR* p = cls; *p; ++p) name += static_cast<char>(*p);
-  });
-  return name;
-}
-
-std::vector<int> ToolbarTest::Counts() {
-  const kern::Kind kinds[] = {kern::Kind::DC,     kern::Kind::Bitmap,       kern::Kind::Brush,
-                              kern::Kind::Pen,    kern::Kind::Font,  kern::Kind::Icon,         kern::Kind::ThreadHandle,
-                              kern::Kind::Window, kern::Kind::Thread,       kern::Kind::Menu};
-  std::vector<int> counts;
-  for (kern::Kind k : kinds) counts.push_back(kern::ObjectCount(halyard, k));
-  return counts;
-}
-
-int64_t ToolbarTest::WaitFor(const std::function<bool()>& done, uint32_t timeoutMs,
-                             uint32_t stepMs) {
-  uint64_t start = NowMs();
-  while (!done()) {
-    if (NowMs() - start > timeoutMs) return -1;
-    hs::Wait(stepMs);
-  }
-  return int64_t(NowMs() - start);
 }
 
 }  // namespace tbtest

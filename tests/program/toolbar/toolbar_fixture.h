@@ -14,37 +14,23 @@
 #include "kernel/config.h"
 #include "kernel/kernel.h"
 #include "phone/harness.h"
+#include "tests/program/common/phone_scenario.h"
 
 namespace tbtest {
 
 namespace hs = phone::harness;
 
-class ToolbarTest : public ::testing::Test {
+class ToolbarTest : public programtest::PhoneScenario {
  protected:
-  void TearDown() override;
-
-  // Boots the phone with the built module; fails the test when Halyard is
-  // not resident afterwards.
-  void Boot(const char* profile = "qvga",
-            std::function<void(kern::DeviceConfig*)> configure = nullptr);
   // Boots and starts Notes in front with text typed into it (the caret at
   // its end).
   void BootWithNotes(const std::u16string& text, const char* profile = "qvga",
                      std::function<void(kern::DeviceConfig*)> configure = nullptr);
 
-  // One of Halyard's process-wide values (an unmangled global).
-  template <typename T>
-  T& Global(const char* name) {
-    void* p = kern::ProcessSymbol(halyard, name);
-    EXPECT_NE(p, nullptr) << name;
-    static T none{};
-    return p ? *static_cast<T*>(p) : none;
-  }
-
   // A short press (60 ms) and a little time for the program to act on it.
-  static void Tap(uint8_t vk, uint32_t afterMs = 150);
+  static void Tap(uint8_t vk, uint32_t afterMs = 150) { Key(vk, afterMs); }
   // End tapped: the toolbar is shown once its fade or slide has run.
-  void OpenToolbar();
+  static void OpenToolbar() { Tap(VK_F4, 400); }
 
   // Notes' text and its selection (start, end).
   std::u16string NotesText();
@@ -57,20 +43,14 @@ class ToolbarTest : public ::testing::Test {
   static bool ShiftIsDown();
   // The shell's status bar and the desktop window are shown.
   static bool StatusBarShown();
-  static HWND Foreground();
   // The top rows of the screen, width x height, as B,G,R,X values.
   static std::vector<uint32_t> ScreenTop(int width, int height);
-  static std::string ForegroundClass();
+  static std::string ForegroundClass() { return hs::Utf8(PhoneScenario::ForegroundClass()); }
 
   // Halyard's objects: DC, bitmap, brush, pen, font, icon, thread handle,
   // window, thread, menu.
-  std::vector<int> Counts();
-  static uint64_t NowMs() { return kern::NowUs() / 1000; }
-  // Waits in steps of stepMs until done() or timeoutMs passed; the phone
-  // time waited, or -1 on timeout.
-  int64_t WaitFor(const std::function<bool()>& done, uint32_t timeoutMs, uint32_t stepMs = 5);
-
-  DWORD halyard = 0;
+  std::vector<int> Counts() { return PhoneScenario::Counts(kToolbarKinds); }
+  static const programtest::Kinds kToolbarKinds;
 };
 
 }  // namespace tbtest
