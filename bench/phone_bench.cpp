@@ -128,11 +128,16 @@ void BM_ScenarioSuite(benchmark::State& state) {
     return;
   }
   std::FILE* quiet = std::fopen("/dev/null", "w");
-  // Screenshots the scripts take go to a folder of their own, as under CTest.
+  // Screenshots the scripts take go to a folder of their own, as under CTest
+  // (with the pictures the scripts compare with).
   const std::filesystem::path here = std::filesystem::current_path();
   const std::filesystem::path shots =
       std::filesystem::temp_directory_path() / ("halyard-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(shots);
+  for (const auto& e : std::filesystem::directory_iterator(HALYARD_SCENARIO_DIR))
+    if (e.path().extension() == ".png")
+      std::filesystem::copy_file(e.path(), shots / e.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
   std::filesystem::current_path(shots);
   for (auto _ : state) {
     double host = 0, phoneSeconds = 0;
@@ -146,7 +151,9 @@ void BM_ScenarioSuite(benchmark::State& state) {
       auto t0 = Clock::now();
       if (!BootOrSkip(state, WithHalyard(kern::ClockMode::Virtual))) break;
       phone::script::RunOptions run;
-      run.scriptDir = std::filesystem::path(file).parent_path().string();
+      // A script's relative paths are its folder's: the copies in the
+      // temporary folder take the screenshots there, never in the sources.
+      run.scriptDir = shots.string();
       run.out = quiet;
       phone::script::Run(script, run);
       phoneSeconds += kern::NowUs() * 1e-6;

@@ -23,7 +23,7 @@ KNOWN_KEYS = {
 TO_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 PROGRAM_BENCHES = {"draw_bench", "plugins_bench", "startmenu_bench", "tasks_bench"}
 # Program benchmarks that are not one frame.
-NOT_FRAMES = {"BM_MessageBoxOpenAndClose"}
+NOT_FRAMES = {"BM_MessageBoxOpenAndClose", "BM_OpenFolder1024", "BM_BuildTaskList200Windows"}
 
 # (pattern on the figure's name, kind, limit); kind "ratio": figure / bound at
 # most limit; "max": at most limit (in the figure's unit, times in µs); "min":
@@ -33,7 +33,9 @@ TARGETS = [
     (r"^BM_(FillRect_FullScreen|PatBlt_FullScreen|GradientFill_FullScreen/V)$", "ratio", 1.5),
     (r"^BM_(GradientFill_FullScreen/H|AlphaBlend_FullScreen)$", "ratio", 4.0),
     (r"^BM_DrawCaption", "max", 50.0),
-    (r"^BM_ThreadSwitch us_per_switch$", "max", 2.0),
+    (r"^BM_ThreadSwitch(/\d+)? us_per_switch$", "max", 2.0),
+    # A folder of 1,024 entries opens well within the pause the list waits anyway.
+    (r"^BM_OpenFolder1024$", "max", 140000.0),
     (r"^BM_PhoneAtRest cpu_percent$", "max", 0.5),
     (r"^BM_PhoneWithTheBarOpen cpu_percent$", "max", 3.0),
     (r"^BM_BootToHomeScreen$", "max", 150000.0),
