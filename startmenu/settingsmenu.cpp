@@ -82,7 +82,7 @@ static HMENU BuildSettingsMenu() {
   AddItem(lock, ID_NOT_WHEN_CHARGING, TEXT("Disable when charging"),
           Mark(LoadNotWhenCharging() == 1));
   AddSeparator(lock);
-  AddItem(lock, ID_LOCK_OFF, TEXT("Off"), Mark(LoadAutoKeyLock() == 0));
+  AddItem(lock, ID_LOCK_OFF, TEXT("Off"), Mark(seconds == 0));
 
   int binding = ReadKeyBinding();
   AddItem(hotkey, ID_HOME_KEY, TEXT("Home Key for Mainbar"),

@@ -51,6 +51,8 @@ ssize_t CappedWrite(void* cookie, const char* buf, size_t size) {
 }  // namespace
 
 ssize_t WriteWithinCapacity(int fd, const char* buf, size_t size) {
+  // Without a cap a write is a write: no measuring on every call.
+  if (!CapacityLimited()) return ::write(fd, buf, size);
   struct stat st;
   if (::fstat(fd, &st) != 0) return -1;
   bool append = (::fcntl(fd, F_GETFL) & O_APPEND) != 0;

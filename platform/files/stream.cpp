@@ -35,6 +35,7 @@ ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
     ssize_t n = WriteWithinCapacity(s->fd, buf + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      // The file will not take its name: it is not whole.
       s->failed = true;
       return done ? static_cast<ssize_t>(done) : -1;
     }
